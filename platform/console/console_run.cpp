@@ -1,0 +1,65 @@
+// Start and stop of the console front end, and its data-file services.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ode/pause.hpp"
+#include "platform/console/console.hpp"
+#include "platform/platform.hpp"
+#include "platform/run.hpp"
+
+namespace platform {
+namespace console {
+namespace {
+
+// A closed terminal ends the run as closing the window does: the records
+// written so far stay in the file, and the status is 0.
+void on_hangup(int) {
+  close_data_file();
+  _exit(0);
+}
+
+}  // namespace
+
+void fatal_io(const IoFailure& failure) {
+  close_data_file();
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, failure.message().c_str());
+  std::exit(1);
+}
+
+}  // namespace console
+
+void create_data_file(const char* name) {
+  IoFailure failure;
+  if (!open_data_file(name, failure)) console::fatal_io(failure);
+}
+
+void write_record(std::string_view record) {
+  IoFailure failure;
+  if (!append_data_record(record, failure)) console::fatal_io(failure);
+}
+
+int run_program(void (*program)()) {
+  struct sigaction hangup {};
+  hangup.sa_handler = console::on_hangup;
+  sigemptyset(&hangup.sa_mask);
+  sigaction(SIGHUP, &hangup, nullptr);
+
+  // Round to nearest, every exception masked (the default on the platforms
+  // this builds for): a division by zero gives an infinity, not a trap.
+  std::fesetround(FE_TONEAREST);
+  ode::set_pause_handler(runpause);
+
+  program();
+
+  close_data_file();
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace platform
