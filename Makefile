@@ -1,0 +1,41 @@
+# Set-up and everyday commands. `make run` builds and runs the simulation in
+# the current directory; `make test` installs what the tests need (when it
+# can), builds, and runs every test, then again under AddressSanitizer and
+# UBSan.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_ARGS ?=
+
+.PHONY: all build run test test-plain test-sanitize deps clean
+
+all: build
+
+build:
+	@scripts/install-deps build
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/kinsim
+
+deps:
+	@scripts/install-deps all
+
+test: deps test-plain test-sanitize
+
+test-plain:
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Tests labelled "once" (whole-build comparisons, outside consumers) run in
+# the plain build only.
+test-sanitize:
+	cmake -S . -B $(ASAN_BUILD) -DKINSIM_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE once
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
