@@ -72,6 +72,8 @@ const ControlCase kCases[] = {
     {"BadRejectionCutsToATenth", 65536.0, 2, tenth, any},
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
 class RkqsControl : public ::testing::TestWithParam<std::tuple<ControlCase, float>> {};
 
 TEST_P(RkqsControl, AcceptsShrinksAndProposesByTheControlLaw) {
@@ -194,6 +196,8 @@ const UnderflowCase kUnderflow[] = {
     // 1e20 + 1e7 differs in double but rounds back to 1e20 as a float.
     {"LostOnlyInFloatRounding", 1.0e20f, 1.0e-8, 1.0e8f, 0},
 };
+
+void PrintTo(const UnderflowCase& c, std::ostream* os) { *os << c.name; }
 
 class RkqsUnderflow : public ::testing::TestWithParam<UnderflowCase> {};
 
