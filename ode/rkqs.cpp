@@ -1,9 +1,14 @@
 #include <cmath>
+#include <type_traits>
 
 #include "ode/cash_karp.hpp"
 #include "ode/pause.hpp"
 
 namespace ode {
+
+// odeint takes rkqs wherever it takes a Rosenbrock stepper.
+static_assert(std::is_same_v<decltype(&rkqs), StepFn>);
+
 namespace {
 
 // Working storage: the solution and error estimate of the current trial.
