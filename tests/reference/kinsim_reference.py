@@ -1058,6 +1058,33 @@ def _selftest_lu():
     par = ludcmp(a, 3, perm)
     _eq(perm[0], 2, 'zero column takes row n')
     _eq(a[0][0], PIVOT_FLOOR, 'pivot floor')
+    _eq((perm, par), ([2, 2, 2], 1.0), 'exchanges after the zero column')
+    _eq(a, [[PIVOT_FLOOR, 1.0, 1.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]],
+        'factors after the zero column')
+    # a general matrix: the row-exchanged A equals L times U
+    a0 = [[2.0, -1.0, 0.5, 3.0], [-4.0, 0.25, 1.0, 1.0],
+          [1.0, 8.0, -2.0, 0.0], [0.5, 1.0, 6.0, -1.0]]
+    a = [r[:] for r in a0]
+    perm = [0] * 4
+    par = ludcmp(a, 4, perm)
+    pa = [r[:] for r in a0]
+    swaps = 0
+    for j in range(4):
+        if perm[j] != j:
+            pa[j], pa[perm[j]] = pa[perm[j]], pa[j]
+            swaps += 1
+    _eq(par, -1.0 if swaps % 2 else 1.0, 'parity matches the exchanges')
+    _check(perm != [0, 1, 2, 3], 'this matrix needs exchanges')
+    for i in range(4):
+        for k in range(4):
+            lu = sum((a[i][m] if m < i else 1.0) * a[m][k]
+                     for m in range(min(i, k) + 1))
+            _check(abs(lu - pa[i][k]) < 1e-5, 'L U = P A at %d,%d' % (i, k))
+    b = [1.0, 2.0, 3.0, 4.0]
+    lusolve(a, 4, perm, b)
+    for i in range(4):
+        _check(abs(sum(a0[i][k] * b[k] for k in range(4)) - (i + 1.0))
+               < 1e-5, 'A v = b, row %d' % i)
     _eq(PAUSES, [], 'no message for zero pivot')
     # a zero row: message, infinite scale, decomposition goes on
     a = [[0.0, 0.0], [1.0, 1.0]]
@@ -1136,17 +1163,16 @@ def _selftest_stiff():
         # stiff problem with a huge step: rejections shrink the step,
         # Jacobian still evaluated only once per call
         STIFF_STATS.jac_calls = 0
-        rhs2, r2 = _decay_rhs(1.0)
-        JACOBIAN[0] = _decay_jac(r2)
 
         def rhs_sin(x, y, d):
             d[0] = f32(math.cos(x))
-        JACOBIAN[0] = (lambda x, y, xp, j, n:
-                       (xp.__setitem__(0, f32(-math.sin(x))),
-                        j[0].__setitem__(0, 0.0)))
+
+        def jac_sin(x, y, xp, j, n):
+            xp[0] = f32(-math.sin(x))
+            j[0][0] = 0.0
+        JACOBIAN[0] = jac_sin
         y = [0.0]
         d = [1.0]
-        del calls[:]
         x, hd, hn = stiff(y, d, 1, 0.0, 8.0, TOL, [1.0], 0.0, 0.0, rhs_sin)
         _check(0 < hd < 8.0, 'shrunk step %r' % hd)
         _check(hd >= 8.0 * 0.5 ** 200, 'not below the half floor')
@@ -1267,6 +1293,20 @@ def _selftest_run():
     _eq(screen[104], ' NORMAL COMPLETION', 'completion')
     _eq(info['pauses'], [], 'no pauses in the normal run')
     _check(abs(sum(info['conc']) - 1.0) < 1e-5, 'mass balance')
+    # closed-form solution of the linear scheme at the last x
+    k1, k2, k3 = K1, K2, K3
+    tr = -(k1 + k2 + k3)
+    det = k1 * k3
+    disc = math.sqrt(tr * tr - 4.0 * det)
+    l1, l2 = (tr + disc) / 2.0, (tr - disc) / 2.0
+    c1 = (-k1 - l2) / (l1 - l2)
+    t = info['x']
+    a_t = c1 * math.exp(l1 * t) + (1.0 - c1) * math.exp(l2 * t)
+    b_t = (c1 * l1 * math.exp(l1 * t) + k1 * a_t) / k2
+    a, b, c = info['conc']
+    _check(abs(a - a_t) < 2e-6, 'A against the closed form: %r %r' % (a, a_t))
+    _check(abs(b - b_t) < 1e-5 * b_t, 'B against the closed form')
+    _check(abs(c - (1.0 - a_t - b_t)) < 2e-6, 'C against the closed form')
     for k in range(50):
         _eq(records[k + 1][:5], '%5.2f' % ((k + 1) / 10.0), 'record time')
 
