@@ -106,7 +106,9 @@ TEST_F(Console, PauseDialogue) {
     for (int i = 0; i < c.messages; ++i) want += MESSAGE;
     EXPECT_EQ(run.out, want + "after\r\n") << c.name;
     EXPECT_EQ(slurp(dir_ / "difdat.txt"), "first\r\nsecond\r\n") << c.name;
-    if (!c.created.empty()) EXPECT_TRUE(fs::exists(dir_ / c.created)) << c.name;
+    if (!c.created.empty()) {
+      EXPECT_TRUE(fs::exists(dir_ / c.created)) << c.name;
+    }
   }
   EXPECT_EQ(slurp(dir_ / kept_name), "");
 }
