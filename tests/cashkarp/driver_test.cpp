@@ -9,7 +9,7 @@
 #include "ode/cash_karp.hpp"
 #include "ode/odeint.hpp"
 #include "ode/rosenbrock.hpp"
-#include "pause_log.hpp"
+#include "support/pause_recorder.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ void report(const char* problem, const Outcome& rk, const Outcome& ros) {
 }
 
 TEST(RkqsUnderOdeint, NonStiffOscillatorReachesItsClosedForm) {
-  PauseLog pauses;
+  PauseRecorder pauses;
   float y_rk[2] = {1.0f, 0.0f}, y_ros[2] = {1.0f, 0.0f};
   const Outcome rk = integrate(oscillator, ode::rkqs, y_rk, 2, 10.0f, oscillator_exact);
   const Outcome ros =
@@ -93,7 +93,7 @@ TEST(RkqsUnderOdeint, NonStiffOscillatorReachesItsClosedForm) {
 }
 
 TEST(RkqsUnderOdeint, MildlyStiffSystemCostsRkqsManyMoreSteps) {
-  PauseLog pauses;
+  PauseRecorder pauses;
   float y_rk[2] = {1.0f, 4.0f}, y_ros[2] = {1.0f, 4.0f};
   const Outcome rk = integrate(fast_slow, ode::rkqs, y_rk, 2, 10.0f, fast_slow_exact);
   const Outcome ros =

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ode/cash_karp.hpp"
-#include "pause_log.hpp"
+#include "support/pause_recorder.hpp"
 #include "trace_rhs.hpp"
 
 namespace {
@@ -88,7 +88,7 @@ TEST_P(RkqsControl, AcceptsShrinksAndProposesByTheControlLaw) {
   const float scale = static_cast<float>(std::fabs(e) / c.scaled_error);
   ASSERT_EQ(std::fabs(double(e)) / scale, c.scaled_error);
 
-  PauseLog pauses;
+  PauseRecorder pauses;
   float y = y0, x = x0, d = deriv_at(x0, y0);
   TraceRhs::reset(1, 1.0, true);
   const float tol = 1.0f;
@@ -151,7 +151,7 @@ TEST(Rkqs, LargestComponentDecides) {
 }
 
 TEST(Rkqs, ZeroStepIsAcceptedAtOnceAndMovesNothing) {
-  PauseLog pauses;
+  PauseRecorder pauses;
   TraceRhs::reset(2, 1.0);
   const float scale[2] = {1e-30f, 1e-30f};  // any error at all would be rejected
   float y[2] = {0.25f, -3.0f}, d[2] = {-0.25f, 3.0f}, x = 7.0f, done = 1.0f, next = 1.0f;
@@ -208,7 +208,7 @@ TEST_P(RkqsUnderflow, PausesOnlyWhenTheStepVanishesInDouble) {
   ASSERT_NE(e, 0.0f);
   const float scale = static_cast<float>(std::fabs(e) / 65536.0);  // cut to a tenth
 
-  PauseLog pauses;
+  PauseRecorder pauses;
   TraceRhs::reset(1, c.rate);
   float y = 1.0f, d = static_cast<float>(-c.rate), x = c.x0, done = 0, next = 0;
   ode::rkqs(&y, &d, 1, x, c.step_try, 1.0f, &scale, done, next, TraceRhs::rhs);
