@@ -46,6 +46,16 @@ TEST_F(Console, NormalRunWritesTheExactScreenAndDataFile) {
   EXPECT_EQ(fs::file_size(dir_ / "difdat.txt"), 2805u);
 }
 
+TEST_F(Console, TheRunWithTheExplicitStepperMatchesTheReferenceThroughEveryPause) {
+  // Every interval hits the step limit: "too many steps in odeint" fifty
+  // times and "stepsize underflow in rkqs" in between, each answered by the
+  // end of input.
+  const Completed run = run_to_completion(RKQS_RUN, dir_);
+  EXPECT_EQ(exit_code(run.status), 0);
+  EXPECT_EQ(run.out, slurp(GOLDEN + "/rkqs_run.stdout"));
+  EXPECT_EQ(slurp(dir_ / "difdat.txt"), slurp(GOLDEN + "/rkqs_run.difdat"));
+}
+
 TEST_F(Console, ALongerExistingDataFileIsEmptiedFirst) {
   std::ofstream(dir_ / "difdat.txt") << std::string(10000, 'x');
   const Completed run = run_to_completion(KINSIM, dir_);
