@@ -5,7 +5,8 @@
 //
 // The driving loop is that of the integration driver without its interval
 // end: derivatives, error scale, one stepper call, the next trial step from
-// the stepper's proposal.
+// the stepper's proposal. After each run a probe shows whether the build
+// contracts multiply-adds (contraction_probe.hpp).
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "ode/pause.hpp"
 #include "ode/rosenbrock.hpp"
 #include "sim/model.hpp"
+#include "tools/step_trace/contraction_probe.hpp"
 #include "tools/step_trace/trace_problems.hpp"
 
 namespace {
@@ -42,6 +44,16 @@ std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 // Pauses go into the trace and the run goes on, as after an empty answer.
 void pause_into_trace(const char* message) { std::printf("pause %s\n", message); }
 
+// A product of two doubles that is not exact in double, from the run's own
+// results so that the compiler cannot fold it.
+void probe_contraction(float x, float y) {
+  const double a = static_cast<double>(x) / 3.0;
+  const double b = static_cast<double>(y) / 7.0;
+  const double residue = trace::contraction_residue(a, b);
+  std::printf("contraction probe %016llx\n",
+              static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(residue)));
+}
+
 void trace_run(const Run& run) {
   const trace::Problem& p = run.problem;
   const int n = p.n;
@@ -69,6 +81,7 @@ void trace_run(const Run& run) {
   }
   // One readable line per run, for a person comparing by eye.
   std::printf("end x=%.9g y1=%.9g\n", static_cast<double>(x), static_cast<double>(y[0]));
+  probe_contraction(x, y[0]);
 }
 
 }  // namespace
