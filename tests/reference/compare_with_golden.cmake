@@ -1,0 +1,16 @@
+# Runs the reference into WORK and compares its files with GOLDEN byte for byte.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${PYTHON} ${REFERENCE} ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "reference run failed: ${rc}")
+endif()
+foreach(pair "stdout.txt;kinsim.stdout" "difdat.txt;difdat.txt")
+  list(GET pair 0 produced)
+  list(GET pair 1 golden)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${produced} ${GOLDEN}/${golden}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${produced} differs from golden/${golden}")
+  endif()
+endforeach()
