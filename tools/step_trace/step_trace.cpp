@@ -30,8 +30,8 @@ struct Run {
 };
 
 // Each stepper on the problems it is made for: the stiff one on stiff
-// problems (with each problem's own Jacobian bound in), an explicit one on
-// the chaotic one.
+// problems (with each problem's own Jacobian bound in) and on the chaotic
+// one. Any StepFn joins with one line, e.g. an explicit stepper on lorenz.
 const Run RUNS[] = {
     {"stiff", stiff, trace::kinetics},
     {"rosenbrock", ode::rosenbrock<trace::robertson_jac>, trace::robertson},
