@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ode/cash_karp.hpp"
 #include "ode/pause.hpp"
 #include "ode/rosenbrock.hpp"
 #include "sim/model.hpp"
@@ -29,14 +30,16 @@ struct Run {
   const trace::Problem& problem;
 };
 
-// Each stepper on the problems it is made for: the stiff one on stiff
-// problems (with each problem's own Jacobian bound in) and on the chaotic
-// one. Any StepFn joins with one line, e.g. an explicit stepper on lorenz.
+// The stiff stepper on stiff problems (each problem's own Jacobian bound in)
+// and on the chaotic one; the explicit one on the chaotic one and on a stiff
+// one. Any StepFn joins with one line.
 const Run RUNS[] = {
     {"stiff", stiff, trace::kinetics},
     {"rosenbrock", ode::rosenbrock<trace::robertson_jac>, trace::robertson},
     {"rosenbrock", ode::rosenbrock<trace::hires_jac>, trace::hires},
     {"rosenbrock", ode::rosenbrock<trace::lorenz_jac>, trace::lorenz},
+    {"rkqs", ode::rkqs, trace::lorenz},
+    {"rkqs", ode::rkqs, trace::robertson},  // held at its stability limit: many rejections
 };
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
