@@ -8,7 +8,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build run plot test test-plain test-sanitize deps clean
+.PHONY: all build run plot test test-plain test-sanitize deps clean repro
 
 all: build
 
@@ -49,5 +49,11 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE once
 
+# Builds with several compilers, levels and CPUs and compares every output
+# byte for byte (also part of `make test`, as the ctest tests repro.*).
+repro:
+	@scripts/install-deps repro
+	scripts/repro --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-repro
