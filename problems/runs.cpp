@@ -9,27 +9,32 @@
 #include "sim/model.hpp"
 
 namespace problems {
-namespace {
 
-void run(const Driver& driver, float* y, int n, const float* points, int npoints,
-         float step_first, ode::RhsFn rhs, ode::StepFn stepper, Solution& out) {
+void integrate(const Setup& setup, const Driver& driver, Solution& out) {
+  const int n = setup.n;
+  float y[ode::NMAX];
   float atol[ode::NMAX];
-  for (int i = 0; i < n; ++i) atol[i] = driver.atol;
+  for (int i = 0; i < n; ++i) {
+    y[i] = setup.y0[i];
+    atol[i] = driver.atol;
+  }
   out.n = n;
-  out.npoints = npoints;
+  out.npoints = setup.npoints;
   out.nstepok = 0;
   out.nstepbad = 0;
   ode::pathsave.maxsave = 0;
   float x = 0.0f;
-  float step = step_first;
-  for (int k = 0; k < npoints; ++k) {
+  float step = setup.step_first;
+  for (int k = 0; k < setup.npoints; ++k) {
     const float x_from = x;
-    x = points[k];
+    x = setup.points[k];
     int ok = 0, bad = 0;
     if (driver.carry)
-      ode::odeint_carry(y, n, x_from, x, driver.rtol, atol, step, 0.0f, ok, bad, rhs, stepper);
+      ode::odeint_carry(y, n, x_from, x, driver.rtol, atol, step, 0.0f, ok, bad, setup.rhs,
+                        setup.stepper);
     else
-      ode::odeint(y, n, x_from, x, driver.rtol, step_first, 0.0f, ok, bad, rhs, stepper);
+      ode::odeint(y, n, x_from, x, driver.rtol, setup.step_first, 0.0f, ok, bad, setup.rhs,
+                  setup.stepper);
     out.x[k] = x;
     for (int i = 0; i < n; ++i) out.y[k][i] = y[i];
     out.nstepok += ok;
@@ -37,53 +42,47 @@ void run(const Driver& driver, float* y, int n, const float* points, int npoints
   }
 }
 
-}  // namespace
-
-void kinetics_points(float* x, int& npoints) {
+Setup kinetics_setup() {
+  rateconst = {0.2f, 5.7e6f, 2.8e7f};
+  Setup s;
+  s.n = 3;
+  s.y0[0] = 1.0f;
   // As the program advances its time: 0.1 added in double, rounded, until
   // 4.99 is reached.
   float t = 0.0f;
-  npoints = 0;
   do {
     t = static_cast<float>(static_cast<double>(t) + 0.1f);
-    x[npoints++] = t;
+    s.points[s.npoints++] = t;
   } while (!(t >= 4.99f));
+  s.step_first = 0.001f;
+  s.rhs = kinrates;
+  s.stepper = stiff;
+  return s;
 }
 
-void robertson_points(float* x, int& npoints) {
-  npoints = 10;
-  for (int k = 0; k < npoints; ++k) x[k] = static_cast<float>(1e-4 * std::pow(10.0, k));
+Setup robertson_setup() {
+  Setup s;
+  s.n = ROBERTSON_N;
+  s.y0[0] = 1.0f;
+  s.npoints = 10;
+  for (int k = 0; k < s.npoints; ++k) s.points[k] = static_cast<float>(1e-4 * std::pow(10.0, k));
+  s.step_first = 1e-6f;
+  s.rhs = robertson_rhs;
+  s.stepper = robertson_stiff;
+  return s;
 }
 
-void chain_points(float* x, int& npoints) {
-  npoints = 10;
-  for (int k = 0; k < npoints; ++k) x[k] = static_cast<float>(k + 1);
-}
-
-void run_kinetics(const Driver& driver, Solution& out) {
-  rateconst = {0.2f, 5.7e6f, 2.8e7f};
-  float y[3] = {1.0f, 0.0f, 0.0f};
-  float points[MAX_POINTS];
-  int npoints = 0;
-  kinetics_points(points, npoints);
-  run(driver, y, 3, points, npoints, 0.001f, kinrates, stiff, out);
-}
-
-void run_robertson(const Driver& driver, Solution& out) {
-  float y[3] = {1.0f, 0.0f, 0.0f};
-  float points[MAX_POINTS];
-  int npoints = 0;
-  robertson_points(points, npoints);
-  run(driver, y, ROBERTSON_N, points, npoints, 1e-6f, robertson_rhs, robertson_stiff, out);
-}
-
-void run_chain(const Driver& driver, int n, bool fast_first, Solution& out) {
+Setup chain_run_setup(int n, bool fast_first) {
   chain_setup(n, fast_first);
-  float y[ode::NMAX] = {1.0f};
-  float points[MAX_POINTS];
-  int npoints = 0;
-  chain_points(points, npoints);
-  run(driver, y, n, points, npoints, 1e-3f, chain_rhs, chain_stiff, out);
+  Setup s;
+  s.n = n;
+  s.y0[0] = 1.0f;
+  s.npoints = 10;
+  for (int k = 0; k < s.npoints; ++k) s.points[k] = static_cast<float>(k + 1);
+  s.step_first = 1e-3f;
+  s.rhs = chain_rhs;
+  s.stepper = chain_stiff;
+  return s;
 }
 
 }  // namespace problems

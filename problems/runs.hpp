@@ -9,6 +9,27 @@ namespace problems {
 
 inline constexpr int MAX_POINTS = 50;
 
+// One problem: size, start, output points, first step, model routines.
+struct Setup {
+  int n = 0;
+  float y0[ode::NMAX] = {};
+  int npoints = 0;
+  float points[MAX_POINTS] = {};
+  float step_first = 0.0f;
+  ode::RhsFn rhs = nullptr;
+  ode::StepFn stepper = nullptr;
+};
+
+// Each sets its model's program-wide constants, then describes the run.
+// The program's run: A <=> B -> C from 0 in fifty intervals of 0.1 (the time
+// advanced as the program advances it), first step 0.001.
+Setup kinetics_setup();
+// Robertson from (1, 0, 0), output at 1e-4, 1e-3, ..., 1e5; first step 1e-6.
+Setup robertson_setup();
+// The chain of size n from (1, 0, ..., 0), slow rate first unless
+// fast_first, output at 1, 2, ..., 10; first step 1e-3.
+Setup chain_run_setup(int n, bool fast_first);
+
 // The state at each output point, and the step counts summed over the run.
 struct Solution {
   int n = 0;
@@ -27,21 +48,8 @@ struct Driver {
   float atol = 0.0f;
 };
 
-// The program's run: A <=> B -> C from 0 in fifty intervals of 0.1 with the
-// program's rate constants and first step 0.001. With the default Driver
-// this is exactly the computation of the program.
-void run_kinetics(const Driver& driver, Solution& out);
-
-// Robertson from (1, 0, 0), output at 1e-4, 1e-3, ..., 1e5; first step 1e-6.
-void run_robertson(const Driver& driver, Solution& out);
-
-// The chain of size n, slow rate first unless fast_first, output at
-// 1, 2, ..., 10; first step 1e-3.
-void run_chain(const Driver& driver, int n, bool fast_first, Solution& out);
-
-// Output points of the runs above, for reference solutions.
-void kinetics_points(float* x, int& npoints);
-void robertson_points(float* x, int& npoints);
-void chain_points(float* x, int& npoints);
+// Integrates setup's problem through its output points. With the default
+// Driver on kinetics_setup() this is exactly the computation of the program.
+void integrate(const Setup& setup, const Driver& driver, Solution& out);
 
 }  // namespace problems

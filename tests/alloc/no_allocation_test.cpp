@@ -43,26 +43,26 @@ void count_pause(const char*) { ++pauses; }
 
 struct Run {
   const char* name;
-  void (*run)(problems::Solution&);
+  problems::Setup (*setup)();
+  problems::Driver driver;
 };
 
 // Solutions live outside the runs: a Solution is ~10 kB.
 problems::Solution solution;
 
-const problems::Driver program_driver{};
-const problems::Driver carry_driver{true, 1e-6f, 1e-10f};
+constexpr problems::Driver program_driver{};
+constexpr problems::Driver carry_driver{true, 1e-6f, 1e-10f};
 
 const Run runs[] = {
-    {"kinetics_odeint", [](problems::Solution& s) { problems::run_kinetics(program_driver, s); }},
-    {"kinetics_carry", [](problems::Solution& s) { problems::run_kinetics(carry_driver, s); }},
-    {"robertson_odeint", [](problems::Solution& s) { problems::run_robertson(program_driver, s); }},
-    {"robertson_carry", [](problems::Solution& s) { problems::run_robertson(carry_driver, s); }},
-    {"chain10_odeint", [](problems::Solution& s) { problems::run_chain(program_driver, 10, false, s); }},
-    {"chain20_odeint", [](problems::Solution& s) { problems::run_chain(program_driver, 20, false, s); }},
-    {"chain50_odeint", [](problems::Solution& s) { problems::run_chain(program_driver, 50, false, s); }},
-    {"chain50_carry", [](problems::Solution& s) { problems::run_chain(carry_driver, 50, false, s); }},
-    {"chain10_fast_first_carry",
-     [](problems::Solution& s) { problems::run_chain(carry_driver, 10, true, s); }},
+    {"kinetics_odeint", problems::kinetics_setup, program_driver},
+    {"kinetics_carry", problems::kinetics_setup, carry_driver},
+    {"robertson_odeint", problems::robertson_setup, program_driver},
+    {"robertson_carry", problems::robertson_setup, carry_driver},
+    {"chain10_odeint", [] { return problems::chain_run_setup(10, false); }, program_driver},
+    {"chain20_odeint", [] { return problems::chain_run_setup(20, false); }, program_driver},
+    {"chain50_odeint", [] { return problems::chain_run_setup(50, false); }, program_driver},
+    {"chain50_carry", [] { return problems::chain_run_setup(50, false); }, carry_driver},
+    {"chain10_fast_first_carry", [] { return problems::chain_run_setup(10, true); }, carry_driver},
 };
 
 class NoAllocation : public ::testing::TestWithParam<Run> {};
@@ -70,8 +70,9 @@ class NoAllocation : public ::testing::TestWithParam<Run> {};
 TEST_P(NoAllocation, OneIntegrationAllocatesNothing) {
   ode::set_pause_handler(count_pause);
   pauses = 0;
+  const problems::Setup setup = GetParam().setup();
   const long before = allocations;
-  GetParam().run(solution);
+  problems::integrate(setup, GetParam().driver, solution);
   const long during = allocations - before;
   ode::set_pause_handler(nullptr);
   EXPECT_EQ(during, 0) << "allocations during " << GetParam().name;
