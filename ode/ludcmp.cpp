@@ -8,45 +8,63 @@ namespace ode {
 namespace {
 
 float rowscale[LU_MAXROWS];  // reciprocal of each row's largest magnitude
+double colsum[LU_MAXROWS];   // the running sums of the column in hand
 
 }  // namespace
 
+// Every element of a column is its own chain of subtractions, in index
+// order. The chains are independent of one another, so they are advanced
+// side by side: term k of all rows, then term k+1. Each element still gets
+// its terms one by one in its own order, so the results are those of the
+// row-by-row form, while the inner loop runs down a contiguous column and
+// several chains are in flight at once.
 void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
   if (n < 1 || n > LU_MAXROWS) capacity_stop("ludcmp", "n", n, LU_MAXROWS);
-  auto at = [a, ld](int i, int j) -> float& { return a[(i - 1) + (j - 1) * ld]; };
+  auto col = [a, ld](int j) { return a + (j - 1) * ld; };  // column j, row 1 at [0]
 
   // 1.
   parity = 1.0f;
 
   // 2. Row scales. A zero row gets +infinity: 1/0 is not trapped.
-  for (int i = 1; i <= n; ++i) {
-    float big = 0.0f;
-    for (int j = 1; j <= n; ++j) {
-      const float mag = std::fabs(at(i, j));
-      if (mag > big) big = mag;
+  for (int i = 0; i < n; ++i) rowscale[i] = 0.0f;  // the running maxima, by row
+  for (int j = 1; j <= n; ++j) {
+    const float* c = col(j);
+    for (int i = 0; i < n; ++i) {
+      const float mag = std::fabs(c[i]);
+      if (mag > rowscale[i]) rowscale[i] = mag;
     }
+  }
+  for (int i = 0; i < n; ++i) {
+    const float big = rowscale[i];
     if (big == 0.0f) runpause("singular matrix in ludcmp");
-    rowscale[i - 1] = static_cast<float>(1.0 / big);
+    rowscale[i] = static_cast<float>(1.0 / big);
   }
 
   // 3. Column by column.
   for (int j = 1; j <= n; ++j) {
-    // 3.1 Upper part.
-    for (int i = 1; i < j; ++i) {
-      double sum = at(i, j);
-      for (int k = 1; k < i; ++k) sum -= static_cast<double>(at(i, k)) * at(k, j);
-      at(i, j) = static_cast<float>(sum);
+    float* cj = col(j);
+    for (int i = 0; i < n; ++i) colsum[i] = cj[i];
+
+    // 3.1-3.2 sums: term k (a(i,k)*a(k,j)) belongs to every row i > k of
+    // the upper part and to every row of the lower part. Row k's own sum is
+    // complete when term k comes up: it is stored, rounded, and its stored
+    // value is the multiplier of that term.
+    for (int k = 1; k < j; ++k) {
+      const float akj = static_cast<float>(colsum[k - 1]);
+      cj[k - 1] = akj;
+      const float* ck = col(k);
+      const double m = akj;
+      for (int i = k; i < n; ++i) colsum[i] -= static_cast<double>(ck[i]) * m;
     }
 
-    // 3.2 Pivot search. Starting from the diagonal row keeps the pivot within
-    // the column's range even when no weight compares (NaN from an infinite
-    // scale times zero).
+    // 3.2 Pivot search over the finished lower sums, unrounded. Starting
+    // from the diagonal row keeps the pivot within the column's range even
+    // when no weight compares (NaN from an infinite scale times zero).
     double best = 0.0;
     int pivrow = j;
     for (int i = j; i <= n; ++i) {
-      double sum = at(i, j);
-      for (int k = 1; k < j; ++k) sum -= static_cast<double>(at(i, k)) * at(k, j);
-      at(i, j) = static_cast<float>(sum);
+      const double sum = colsum[i - 1];
+      cj[i - 1] = static_cast<float>(sum);
       const double weight = rowscale[i - 1] * std::fabs(sum);
       if (weight >= best) {
         best = weight;
@@ -56,19 +74,19 @@ void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
 
     // 3.3 Exchange rows across all columns.
     if (pivrow != j) {
-      for (int k = 1; k <= n; ++k) std::swap(at(pivrow, k), at(j, k));
+      for (int k = 1; k <= n; ++k) std::swap(col(k)[pivrow - 1], col(k)[j - 1]);
       parity = -parity;
       rowscale[pivrow - 1] = rowscale[j - 1];
     }
 
     // 3.4-3.5
     perm[j - 1] = pivrow;
-    if (at(j, j) == 0.0f) at(j, j) = PIVOT_FLOOR;
+    if (cj[j - 1] == 0.0f) cj[j - 1] = PIVOT_FLOOR;
 
     // 3.6 Multipliers: times the reciprocal, not a division.
     if (j < n) {
-      const double r = 1.0 / at(j, j);
-      for (int i = j + 1; i <= n; ++i) at(i, j) = static_cast<float>(at(i, j) * r);
+      const double r = 1.0 / cj[j - 1];
+      for (int i = j; i < n; ++i) cj[i] = static_cast<float>(cj[i] * r);
     }
   }
 }
