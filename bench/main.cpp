@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/floor.hpp"
+#include "bench/getrf_reference.hpp"
 #include "bench/ours.hpp"
 #include "bench/peer_boost.hpp"
 #include "bench/peer_cvode.hpp"
@@ -270,6 +271,13 @@ void add_lu_benchmarks() {
     ode::ludcmp(a, LU_N, LU_N, perm, parity);
     benchmark::DoNotOptimize(a[LU_N * LU_N - 1]);
   });
+  add("lu/getrf_reference_50", [] {
+    static double data[LU_N * LU_N];
+    static int piv[LU_N];
+    for (int k = 0; k < LU_N * LU_N; ++k) data[k] = lu_matrix[k];
+    getrf_reference(data, LU_N, piv);
+    benchmark::DoNotOptimize(data[LU_N * LU_N - 1]);
+  });
   add("lu/getrf_50", [] {
     static double data[LU_N * LU_N];
     static double* cols[LU_N];
@@ -348,7 +356,10 @@ void print_targets(const std::vector<ProblemRows>& all, double floor_us) {
   if (const Row* b = boost_best(kin))
     target_line("kinetics: µs/attempt rosenbrock4 ÷ ours (odeint)", per_attempt(*b) / per_attempt(kin.rows[0]), 5.0, true);
   target_line("kinetics: program's run ÷ scalar floor", timing(kin.rows[0].key).median / floor_us, 2.0, false);
-  target_line("n=50: ludcmp ÷ GETRF", timing("lu/ludcmp_50").median / timing("lu/getrf_50").median, 1.5, false);
+  target_line("n=50: ludcmp ÷ GETRF (its algorithm, our flags)",
+              timing("lu/ludcmp_50").median / timing("lu/getrf_reference_50").median, 1.5, false);
+  target_line("n=50: ludcmp ÷ GETRF (Debian's SUNDIALS build)",
+              timing("lu/ludcmp_50").median / timing("lu/getrf_50").median, 1.5, false);
   if (const Row* b = boost_best(c50))
     target_line("n=50: µs/attempt rosenbrock4 ÷ ours (odeint)", per_attempt(*b) / per_attempt(c50.rows[0]), 3.0, true);
   for (const ProblemRows* pr : {&kin, &rob}) {
@@ -396,7 +407,7 @@ int main(int argc, char** argv) {
   print_sweep(sweep);
   const double floor_us = timing("floor/scalar").median;
   std::printf("\n### Kernels\n\n| kernel | µs (median) | spread |\n|---|---:|---:|\n");
-  for (const char* k : {"lu/ludcmp_50", "lu/getrf_50", "floor/scalar"})
+  for (const char* k : {"lu/ludcmp_50", "lu/getrf_reference_50", "lu/getrf_50", "floor/scalar"})
     std::printf("| %s | %.2f | ±%.0f%% |\n", k, timing(k).median, 100.0 * timing(k).spread);
   print_targets(all, floor_us);
   benchmark::Shutdown();

@@ -48,13 +48,40 @@ void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
     // 3.1-3.2 sums: term k (a(i,k)*a(k,j)) belongs to every row i > k of
     // the upper part and to every row of the lower part. Row k's own sum is
     // complete when term k comes up: it is stored, rounded, and its stored
-    // value is the multiplier of that term.
-    for (int k = 1; k < j; ++k) {
-      const float akj = static_cast<float>(colsum[k - 1]);
-      cj[k - 1] = akj;
-      const float* ck = col(k);
-      const double m = akj;
-      for (int i = k; i < n; ++i) colsum[i] -= static_cast<double>(ck[i]) * m;
+    // value is the multiplier of that term. Terms go in blocks of up to
+    // TERMS: the few rows that finish inside a block take their terms one at
+    // a time, the rows below take the whole block in one pass, in order.
+    constexpr int TERMS = 4;
+    for (int k0 = 1; k0 < j; k0 += TERMS) {
+      const int kn = j - k0 < TERMS ? j - k0 : TERMS;  // terms k0 .. k0+kn-1
+      double m[TERMS];
+      const float* ck[TERMS];
+      for (int t = 0; t < kn; ++t) {
+        const int k = k0 + t;
+        const float akj = static_cast<float>(colsum[k - 1]);
+        cj[k - 1] = akj;
+        m[t] = akj;
+        ck[t] = col(k);
+        // Rows of this block that still take term k: k+1 .. k0+kn-1.
+        for (int i = k; i < k0 + kn - 1; ++i) colsum[i] -= static_cast<double>(ck[t][i]) * m[t];
+      }
+      const int first = k0 + kn - 1;  // 0-based index of the first row below the block
+      if (kn == TERMS) {
+        for (int i = first; i < n; ++i) {
+          double sum = colsum[i];
+          sum -= static_cast<double>(ck[0][i]) * m[0];
+          sum -= static_cast<double>(ck[1][i]) * m[1];
+          sum -= static_cast<double>(ck[2][i]) * m[2];
+          sum -= static_cast<double>(ck[3][i]) * m[3];
+          colsum[i] = sum;
+        }
+      } else {
+        for (int i = first; i < n; ++i) {
+          double sum = colsum[i];
+          for (int t = 0; t < kn; ++t) sum -= static_cast<double>(ck[t][i]) * m[t];
+          colsum[i] = sum;
+        }
+      }
     }
 
     // 3.2 Pivot search over the finished lower sums, unrounded. Starting
