@@ -32,6 +32,6 @@ void chain_jac(const float& /*x*/, const float* /*y*/, float* xpartial, float* j
   }
 }
 
-const ode::StepFn chain_stiff = ode::rosenbrock<chain_jac>;
+const ode::StepFn chain_stiff = ode::rosenbrock<chain_jac, chain_rhs>;
 
 }  // namespace problems

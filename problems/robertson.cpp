@@ -29,6 +29,6 @@ void robertson_jac(const float& /*x*/, const float* y, float* xpartial, float* j
   at(3, 3) = 0.0f;
 }
 
-const ode::StepFn robertson_stiff = ode::rosenbrock<robertson_jac>;
+const ode::StepFn robertson_stiff = ode::rosenbrock<robertson_jac, robertson_rhs>;
 
 }  // namespace problems
