@@ -127,4 +127,35 @@ double scalar_floor(long attempts, long steps) {
   return static_cast<double>(w.y[0]) + w.y[1] + w.y[2] + w.h;
 }
 
+double throughput_floor(long attempts, long steps) {
+  // Eight independent accumulators per kind of operation, held in registers;
+  // the file is built without vectorisation (see CMakeLists.txt), so this is
+  // a scalar loop.
+  constexpr int LANES = 8;
+  double q[LANES], p[LANES], s[LANES];
+  for (int l = 0; l < LANES; ++l) {
+    q[l] = 1.0 + l * 1e-3;
+    p[l] = 1.0 - l * 1e-4;
+    s[l] = l * 1e-2;
+  }
+  double power = 0.0;
+  for (long a = 0; a < attempts; ++a) {
+    for (int round = 0; round < 4; ++round)  // 32 divisions
+      for (int l = 0; l < LANES; ++l) q[l] = 1.0000001 / q[l];
+    for (int round = 0; round < 12; ++round)  // 96 multiplications
+      for (int l = 0; l < LANES; ++l) p[l] = p[l] * 0.9999999;
+    for (int round = 0; round < 11; ++round)  // 88 additions
+      for (int l = 0; l < LANES; ++l) s[l] = s[l] + 1e-9;
+    power += std::pow(1.0 + q[0] * 1e-3, -0.25);
+  }
+  for (long t = 0; t < steps; ++t)
+    for (int l = 0; l < LANES; ++l) {  // 8 multiplications, 8 additions
+      p[l] = p[l] * 1.0000001;
+      s[l] = s[l] + 1e-9;
+    }
+  double total = power;
+  for (int l = 0; l < LANES; ++l) total += q[l] + p[l] + s[l];
+  return total;
+}
+
 }  // namespace bench

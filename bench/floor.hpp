@@ -10,7 +10,15 @@
 namespace bench {
 
 // Runs attempts attempts and steps driver steps; returns a value that
-// depends on all of them, so that none can be optimised away.
+// depends on all of them, so that none can be optimised away. This floor
+// keeps the method's dependencies: each stage waits for the solve before it.
 double scalar_floor(long attempts, long steps);
+
+// About the same count of double operations per attempt and per step (32
+// divisions, 96 multiplications, 88 additions, one power per attempt; 8
+// multiplications and 8 additions per step) as a plain scalar loop over
+// eight independent accumulators: the run's arithmetic at the machine's
+// throughput, as if no operation waited for another.
+double throughput_floor(long attempts, long steps);
 
 }  // namespace bench

@@ -355,7 +355,10 @@ void print_targets(const std::vector<ProblemRows>& all, double floor_us) {
   std::printf("\n### Targets\n\n| measure | value | target | |\n|---|---:|---:|---|\n");
   if (const Row* b = boost_best(kin))
     target_line("kinetics: µs/attempt rosenbrock4 ÷ ours (odeint)", per_attempt(*b) / per_attempt(kin.rows[0]), 5.0, true);
-  target_line("kinetics: program's run ÷ scalar floor", timing(kin.rows[0].key).median / floor_us, 2.0, false);
+  target_line("kinetics: program's run ÷ scalar floor (the method's dependencies kept)",
+              timing(kin.rows[0].key).median / floor_us, 2.0, false);
+  target_line("kinetics: program's run ÷ throughput floor (no operation waits)",
+              timing(kin.rows[0].key).median / timing("floor/throughput").median, 2.0, false);
   target_line("n=50: ludcmp ÷ GETRF (its algorithm, our flags)",
               timing("lu/ludcmp_50").median / timing("lu/getrf_reference_50").median, 1.5, false);
   target_line("n=50: ludcmp ÷ GETRF (Debian's SUNDIALS build)",
@@ -392,6 +395,7 @@ int main(int argc, char** argv) {
   add_lu_benchmarks();
   const Counts run = count_ours(setup_of(ProblemId::kinetics), problems::Driver{});
   add("floor/scalar", [run] { benchmark::DoNotOptimize(scalar_floor(run.lu, run.steps)); });
+  add("floor/throughput", [run] { benchmark::DoNotOptimize(throughput_floor(run.lu, run.steps)); });
 
   std::printf("Timing (%d repetitions per row)...\n", REPETITIONS);
   std::fflush(stdout);
@@ -407,7 +411,7 @@ int main(int argc, char** argv) {
   print_sweep(sweep);
   const double floor_us = timing("floor/scalar").median;
   std::printf("\n### Kernels\n\n| kernel | µs (median) | spread |\n|---|---:|---:|\n");
-  for (const char* k : {"lu/ludcmp_50", "lu/getrf_reference_50", "lu/getrf_50", "floor/scalar"})
+  for (const char* k : {"lu/ludcmp_50", "lu/getrf_reference_50", "lu/getrf_50", "floor/scalar", "floor/throughput"})
     std::printf("| %s | %.2f | ±%.0f%% |\n", k, timing(k).median, 100.0 * timing(k).spread);
   print_targets(all, floor_us);
   benchmark::Shutdown();
