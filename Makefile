@@ -9,7 +9,7 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build run test test-plain test-sanitize deps bench clean
+.PHONY: all build run plot test test-plain test-sanitize deps bench clean
 
 all: build
 
@@ -23,6 +23,18 @@ run: build
 
 deps:
 	@scripts/install-deps all
+
+# `make plot` draws the data file of the last `make run` (made first when it
+# is missing) into a PNG with gnuplot: A and C on the left axis, B on a
+# logarithmic axis of its own on the right.
+PLOT_DATA ?= difdat.txt
+PLOT_PNG  ?= difdat.png
+
+plot:
+	@command -v gnuplot >/dev/null || { echo "make plot: gnuplot is missing (scripts/install-deps plot installs it)" >&2; exit 1; }
+	@test -f $(PLOT_DATA) || $(MAKE) run
+	gnuplot -c scripts/plot.gp $(PLOT_DATA) $(PLOT_PNG)
+	@echo "wrote $(PLOT_PNG)"
 
 test: deps test-plain test-sanitize
 

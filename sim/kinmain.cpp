@@ -29,7 +29,9 @@ float total_of(const float* c) {
 
 }  // namespace
 
-void kinmain() {
+void kinmain() { sim::run_kinetics(stiff); }
+
+void sim::run_kinetics(ode::StepFn stepper) {
   // 1. Constants, initial state; no recording of intermediate points.
   rateconst = {K1, K2, K3};
   conc[0] = 1.0f;
@@ -49,7 +51,7 @@ void kinmain() {
     const float x_from = x;
     x = static_cast<float>(static_cast<double>(x) + SPACING);
     ode::odeint(conc, NVAR, x_from, x, TOL, STEP_FIRST, STEP_MIN, nstepok, nstepbad, kinrates,
-                stiff);
+                stepper);
     const float total = total_of(conc);
     sim::point_lines(screen, x, conc, total);
     platform::write_record(sim::data_record(x, conc, total));

@@ -5,4 +5,14 @@
 // (platform/platform.hpp) and returns when the run is complete.
 #pragma once
 
+#include "ode/contracts.hpp"
+
 void kinmain();
+
+namespace sim {
+
+// The same run with another stepper in place of stiff (kinmain is
+// run_kinetics(stiff)), for comparing steppers on this problem.
+void run_kinetics(ode::StepFn stepper);
+
+}  // namespace sim

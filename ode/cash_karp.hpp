@@ -1,0 +1,106 @@
+// Cash-Karp Runge-Kutta stepper: six stages, fifth-order solution with an
+// embedded fourth-order one whose difference is the error estimate. For
+// non-stiff systems; rkqs is a StepFn (ode/contracts.hpp), so odeint takes it
+// in place of a Rosenbrock stepper:
+//
+//     ode::odeint(y, n, x1, x2, tol, h1, hmin, nok, nbad, my_rhs, ode::rkqs);
+//
+// Rounding: every stored value is a float; each formula runs in double from
+// the stored floats, summed from the first term to the last, and is rounded
+// once when stored. Both routines keep static work arrays of NMAX floats: not
+// reentrant (rhs must not call back into them), nothing is allocated.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "ode/contracts.hpp"
+
+namespace ode {
+
+// Method coefficients. Stage s is evaluated at x + a_s*h with the state
+// y + h*(b_s1*d1 + ... + b_s,s-1*d_s-1); the solution is y + h*sum(c_j*d_j)
+// and the error estimate h*sum(e_j*d_j), e_j = c_j - c*_j (fifth minus fourth
+// order). Each value is the float nearest to its fraction, except three error
+// weights: every e_j is float(float(c_j) - float(c*_j)), which for e1, e3 and
+// e6 is not the float nearest to the exact difference, so those are stored
+// from their bit patterns. The zero weights c2, c5 and e2 take no part in the
+// sums.
+namespace cash_karp {
+inline constexpr float a2 = 0.2f;                                   // 1/5
+inline constexpr float a3 = 0.3f;                                   // 3/10
+inline constexpr float a4 = 0.6f;                                   // 3/5
+inline constexpr float a5 = 1.0f;                                   // 1
+inline constexpr float a6 = 0.875f;                                 // 7/8
+
+inline constexpr float b21 = 0.2f;                                  // 1/5
+inline constexpr float b31 = 0.075f;                                // 3/40
+inline constexpr float b32 = 0.225f;                                // 9/40
+inline constexpr float b41 = 0.3f;                                  // 3/10
+inline constexpr float b42 = -0.9f;                                 // -9/10
+inline constexpr float b43 = 1.2f;                                  // 6/5
+inline constexpr float b51 = static_cast<float>(-11.0 / 54.0);      // -11/54
+inline constexpr float b52 = 2.5f;                                  // 5/2
+inline constexpr float b53 = static_cast<float>(-70.0 / 27.0);      // -70/27
+inline constexpr float b54 = static_cast<float>(35.0 / 27.0);       // 35/27
+inline constexpr float b61 = static_cast<float>(1631.0 / 55296.0);  // 1631/55296
+inline constexpr float b62 = static_cast<float>(175.0 / 512.0);     // 175/512
+inline constexpr float b63 = static_cast<float>(575.0 / 13824.0);   // 575/13824
+inline constexpr float b64 = static_cast<float>(44275.0 / 110592.0);  // 44275/110592
+inline constexpr float b65 = static_cast<float>(253.0 / 4096.0);    // 253/4096
+
+inline constexpr float c1 = static_cast<float>(37.0 / 378.0);       // 37/378
+inline constexpr float c3 = static_cast<float>(250.0 / 621.0);      // 250/621
+inline constexpr float c4 = static_cast<float>(125.0 / 594.0);      // 125/594
+inline constexpr float c6 = static_cast<float>(512.0 / 1771.0);     // 512/1771
+
+inline constexpr float e1 = std::bit_cast<float>(std::uint32_t{0xBB8CB2D0});  // -277/64512
+inline constexpr float e3 = std::bit_cast<float>(std::uint32_t{0x3C98EED0});  // 6925/370944
+inline constexpr float e4 = static_cast<float>(-6925.0 / 202752.0);           // -6925/202752
+inline constexpr float e5 = static_cast<float>(-277.0 / 14336.0);             // -277/14336
+inline constexpr float e6 = std::bit_cast<float>(std::uint32_t{0x3D2029A0});  // 277/7084
+}  // namespace cash_karp
+
+// Step-size control of rkqs.
+namespace cash_karp_control {
+inline constexpr float SAFETY = 0.9f;    // proposals aim a little below the tolerance
+inline constexpr float PSHRNK = -0.25f;  // exponent on rejection
+inline constexpr float SHRNK = 0.1f;     // a rejected step is never cut below a tenth
+inline constexpr float PGROW = -0.2f;    // exponent on acceptance
+inline constexpr float ERRCON = 1.89e-4f;  // (5/SAFETY)^(1/PGROW): at or below, grow by GROW
+inline constexpr float GROW = 5.0f;      // largest growth of an accepted step
+}  // namespace cash_karp_control
+
+// One Cash-Karp trial step of size h from (x, y), with no acceptance test.
+//   y       in   state at x.
+//   deriv   in   derivatives at (x, y); serves as the first stage.
+//   n       in   number of equations, 1 .. NMAX (not checked: rkqs checks).
+//   x       in   abscissa.
+//   h       in   step, signed; 0 gives ynew = y and errest = 0.
+//   ynew    out  fifth-order solution at x + h.
+//   errest  out  fifth- minus fourth-order solution: the local error of ynew.
+//   rhs     in   derivative routine, called five times, stages 2 .. 6 in
+//                order, at x + a_s*h rounded to float.
+// Changes none of its inputs. The product 0.2*h is rounded once and serves
+// both the stage-2 state and abscissa; in stages 3 .. 6 a_s*h and h*sum stay
+// unrounded until they are added.
+void ckstep(const float* y, const float* deriv, const int& n, const float& x, const float& h,
+            float* ynew, float* errest, RhsFn rhs);
+
+// One error-controlled Cash-Karp step (a StepFn). Trials from h = step_try,
+// each costing five rhs calls, until err = max_i |errest(i)/scale(i)| / tol
+// (kept in double) is at most 1. A rejected trial retries with
+// 0.9*h*err^(-1/4), never less than a tenth of h; there is no retry limit.
+// When a shrunken step no longer moves x (x + h == x in double) the pause
+// "stepsize underflow in rkqs" is shown and the trial is repeated with it.
+// On acceptance, and only then, step_done = h, x = x + h rounded, y = the
+// trial solution, and step_next = 0.9*h*err^(-1/5), or 5*h when err is at or
+// below ERRCON, so a proposal grows at most fivefold. deriv, n, step_try,
+// tol and scale are read only. A zero step_try is accepted at once with
+// step_done = step_next = 0 and x, y unchanged.
+// Not checked: tol and every scale positive. n outside 1 .. NMAX stops the
+// process (capacity_stop) before anything is written.
+void rkqs(float* y, float* deriv, const int& n, float& x, const float& step_try, const float& tol,
+          const float* scale, float& step_done, float& step_next, RhsFn rhs);
+
+}  // namespace ode

@@ -1,0 +1,28 @@
+# Installs the integration library as the package "odekit": the static
+# library, its public headers under include/ode/, and an exported target
+# ode::ode, so that an outside project can write
+#
+#     find_package(odekit 1.0 REQUIRED)
+#     target_link_libraries(my_model PRIVATE ode::ode)
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ODEKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/odekit)
+
+install(TARGETS ode EXPORT odekit-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES
+    contracts.hpp pause.hpp odeint.hpp odeint_carry.hpp lu.hpp rosenbrock.hpp cash_karp.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode)
+install(EXPORT odekit-targets NAMESPACE ode:: DESTINATION ${ODEKIT_CMAKE_DIR})
+
+configure_package_config_file(odekit-config.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/odekit-config.cmake
+  INSTALL_DESTINATION ${ODEKIT_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/odekit-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/odekit-config.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/odekit-config-version.cmake
+  DESTINATION ${ODEKIT_CMAKE_DIR})
