@@ -213,6 +213,57 @@ ProblemRows build_rows(ProblemId id) {
   return pr;
 }
 
+// The non-stiff problem: rkqs through both drivers against Boost's
+// Cash-Karp controlled stepper.
+ProblemRows build_nonstiff_rows() {
+  const ProblemId id = ProblemId::oscillator;
+  ProblemRows pr{id, {}};
+  const problems::Setup setup = setup_of(id);
+  static Trajectory ref;
+  reference(id, setup, ref);
+  const std::string tag = name_of(id);
+  for (bool carry : {false, true}) {
+    const problems::Driver driver{carry, OURS_RTOL, carry ? OURS_ATOL : 0.0f};
+    static problems::Solution sol;
+    problems::integrate(setup, driver, sol);
+    Trajectory t;
+    to_trajectory(sol, t);
+    const std::string key = tag + (carry ? "/ours_carry" : "/ours_odeint");
+    pr.rows.push_back({carry ? "ours, rkqs + odeint_carry" : "ours, rkqs + odeint",
+                       tol_text(driver.rtol, carry ? driver.atol : 0.0), key,
+                       count_ours(setup, driver, true), error_of(t, ref, setup)});
+    add(key, [setup, driver] {
+      static problems::Solution s;
+      problems::integrate(setup, driver, s);
+      benchmark::DoNotOptimize(s.y[0][0]);
+    }, &id);
+  }
+  const double target = pr.rows.back().error;
+  const DoubleModel model = double_model(id);
+  auto solve = [&](double rtol, double atol, Trajectory& got, Counts& c, double& err) {
+    boost_cash_karp(model, setup, rtol, atol, got, c);
+    err = error_of(got, ref, setup);
+    return true;
+  };
+  double rtol = 0, atol = 0;
+  const std::string name = "Boost runge_kutta_cash_karp54, controlled";
+  if (!choose(target, solve, rtol, atol)) {
+    pr.rows.push_back({name, "no setting reaches the error", "", {}, NAN});
+    return pr;
+  }
+  Row r{name, tol_text(rtol, atol), tag + "/boost_cash_karp", {}, 0.0};
+  Trajectory got;
+  solve(rtol, atol, got, r.counts, r.error);
+  add(r.key, [setup, model, rtol, atol] {
+    static Trajectory out;
+    Counts c;
+    boost_cash_karp(model, setup, rtol, atol, out, c);
+    benchmark::DoNotOptimize(out.y[0][0]);
+  }, &id);
+  pr.rows.push_back(r);
+  return pr;
+}
+
 // ---- tolerance sweep ------------------------------------------------------
 
 struct SweepRow {
@@ -297,7 +348,7 @@ double per_attempt(const Row& r) {
 
 void print_problem(const ProblemRows& pr) {
   std::printf("\n### %s\n\n", name_of(pr.id));
-  std::printf("| integrator | settings | µs/solve (median) | spread | µs/attempt | steps | rejected | "
+  std::printf("| integrator | settings | µs/solve (median) | spread | µs/LU attempt | steps | rejected | "
               "rhs | Jacobian | LU | error | ratio to ours |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   const double ours = timing(pr.rows[1].key).median;
@@ -307,8 +358,10 @@ void print_problem(const ProblemRows& pr) {
       continue;
     }
     const Timing t = timing(r.key);
-    std::printf("| %s | %s | %.1f | ±%.0f%% | %.3f | %ld | %ld | %ld | %ld | %ld | %.1e | %.2f |\n",
-                r.integrator.c_str(), r.settings.c_str(), t.median, 100.0 * t.spread, per_attempt(r),
+    char attempt[32] = "–";
+    if (r.counts.lu > 0) std::snprintf(attempt, sizeof attempt, "%.3f", per_attempt(r));
+    std::printf("| %s | %s | %.1f | ±%.0f%% | %s | %ld | %ld | %ld | %ld | %ld | %.1e | %.2f |\n",
+                r.integrator.c_str(), r.settings.c_str(), t.median, 100.0 * t.spread, attempt,
                 r.counts.steps, r.counts.rejected, r.counts.rhs, r.counts.jac, r.counts.lu, r.error,
                 t.median / ours);
   }
@@ -389,6 +442,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::vector<ProblemRows> all;
   for (ProblemId id : ALL_PROBLEMS) all.push_back(build_rows(id));
+  all.push_back(build_nonstiff_rows());
   std::vector<SweepRow> sweep;
   for (ProblemId id : {ProblemId::kinetics, ProblemId::robertson})
     for (double tol : {1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8}) sweep.push_back(sweep_row(id, tol));

@@ -22,7 +22,8 @@ void counting_stepper(float* y, float* deriv, const int& n, float& x, const floa
 
 }  // namespace
 
-Counts count_ours(const problems::Setup& setup, const problems::Driver& driver) {
+Counts count_ours(const problems::Setup& setup, const problems::Driver& driver,
+                  bool explicit_stepper) {
   problems::Setup counted = setup;
   real_rhs = setup.rhs;
   real_stepper = setup.stepper;
@@ -32,14 +33,18 @@ Counts count_ours(const problems::Setup& setup, const problems::Driver& driver) 
   stepper_calls = 0;
   static problems::Solution solution;
   problems::integrate(counted, driver, solution);
-  // The driver evaluates once per step, the stepper twice per attempt; the
-  // stepper takes one Jacobian per call and factorises once per attempt.
+  // The driver evaluates once per step. The Rosenbrock stepper evaluates
+  // twice per attempt, takes one Jacobian per call and factorises once per
+  // attempt; Cash-Karp evaluates five times per trial.
   Counts c;
   c.steps = stepper_calls;
-  c.jac = stepper_calls;
   c.rhs = rhs_calls;
-  c.lu = (rhs_calls - stepper_calls) / 2;
-  c.rejected = c.lu - c.steps;
+  const long attempts = (rhs_calls - stepper_calls) / (explicit_stepper ? 5 : 2);
+  c.rejected = attempts - c.steps;
+  if (!explicit_stepper) {
+    c.jac = stepper_calls;
+    c.lu = attempts;
+  }
   return c;
 }
 

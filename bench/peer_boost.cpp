@@ -1,6 +1,7 @@
 #include "bench/peer_boost.hpp"
 
 #include <boost/numeric/odeint.hpp>
+#include <array>
 #include <utility>
 
 namespace bench {
@@ -70,6 +71,48 @@ void boost_rosenbrock(const DoubleModel& model, const problems::Setup& setup,
   counts.steps = static_cast<long>(steps);
   counts.lu = counts.jac;
   counts.rejected = counts.lu - counts.steps;
+}
+
+namespace {
+
+using Small = std::array<double, 2>;
+
+struct SmallSystem {
+  const DoubleModel* model;
+  Counts* counts;
+  void operator()(const Small& y, Small& dydx, double /*t*/) const {
+    ++counts->rhs;
+    model->f(y.data(), dydx.data());
+  }
+};
+
+struct SmallObserver {
+  Trajectory* out;
+  int k = -1;
+  void operator()(const Small& y, double /*t*/) {
+    if (k >= 0)
+      for (int i = 0; i < 2; ++i) out->y[k][i] = y[i];
+    ++k;
+  }
+};
+
+}  // namespace
+
+void boost_cash_karp(const DoubleModel& model, const problems::Setup& setup, double rtol,
+                     double atol, Trajectory& out, Counts& counts) {
+  counts = {};
+  Small y{setup.y0[0], setup.y0[1]};
+  double times[problems::MAX_POINTS + 1];
+  times[0] = 0.0;
+  for (int k = 0; k < setup.npoints; ++k) times[k + 1] = setup.points[k];
+  SmallObserver observer{&out};
+  const std::size_t steps = odeint::integrate_times(
+      odeint::make_controlled<odeint::runge_kutta_cash_karp54<Small>>(atol, rtol),
+      SmallSystem{&model, &counts}, y, times, times + setup.npoints + 1,
+      static_cast<double>(setup.step_first), std::ref(observer));
+  // Each trial evaluates six derivatives, the first at its start point.
+  counts.steps = static_cast<long>(steps);
+  counts.rejected = counts.rhs / 6 - counts.steps;
 }
 
 }  // namespace bench

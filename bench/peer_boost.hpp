@@ -16,4 +16,9 @@ struct BoostConfig {
 void boost_rosenbrock(const DoubleModel& model, const problems::Setup& setup,
                       const BoostConfig& config, Trajectory& out, Counts& counts);
 
+// Boost.Odeint's runge_kutta_cash_karp54 with its error controller through
+// integrate_times, for the non-stiff problem (Jacobian unused).
+void boost_cash_karp(const DoubleModel& model, const problems::Setup& setup, double rtol,
+                     double atol, Trajectory& out, Counts& counts);
+
 }  // namespace bench

@@ -56,6 +56,11 @@ void chain_jac(const double*, double* j) {
   }
 }
 
+void oscillator_f(const double* y, double* d) {
+  d[0] = y[1];
+  d[1] = -y[0];
+}
+
 // A <=> B -> C from (1, 0, 0) in closed form: two exponentials with the
 // eigenvalues of [[-k1, k2], [k1, -(k2+k3)]], the small one from the product
 // so that it is not lost to cancellation.
@@ -85,6 +90,7 @@ const char* name_of(ProblemId id) {
     case ProblemId::chain10: return "chain n=10";
     case ProblemId::chain20: return "chain n=20";
     case ProblemId::chain50: return "chain n=50";
+    case ProblemId::oscillator: return "oscillator (non-stiff)";
   }
   return "?";
 }
@@ -96,6 +102,7 @@ problems::Setup setup_of(ProblemId id) {
     case ProblemId::chain10: chain_n = 10; return problems::chain_run_setup(10, false);
     case ProblemId::chain20: chain_n = 20; return problems::chain_run_setup(20, false);
     case ProblemId::chain50: chain_n = 50; return problems::chain_run_setup(50, false);
+    case ProblemId::oscillator: return problems::oscillator_setup();
   }
   return {};
 }
@@ -104,6 +111,7 @@ DoubleModel double_model(ProblemId id) {
   switch (id) {
     case ProblemId::kinetics: return {3, kinetics_f, kinetics_jac};
     case ProblemId::robertson: return {3, robertson_f, robertson_jac};
+    case ProblemId::oscillator: return {2, oscillator_f, nullptr};
     default: return {chain_n, chain_f, chain_jac};
   }
 }
@@ -111,6 +119,13 @@ DoubleModel double_model(ProblemId id) {
 void reference(ProblemId id, const problems::Setup& setup, Trajectory& ref) {
   if (id == ProblemId::kinetics) {
     kinetics_closed_form(setup, ref);
+    return;
+  }
+  if (id == ProblemId::oscillator) {
+    for (int k = 0; k < setup.npoints; ++k) {
+      ref.y[k][0] = std::cos(static_cast<double>(setup.points[k]));
+      ref.y[k][1] = -std::sin(static_cast<double>(setup.points[k]));
+    }
     return;
   }
   Counts ignored;

@@ -7,7 +7,7 @@
 
 namespace bench {
 
-enum class ProblemId { kinetics, robertson, chain10, chain20, chain50 };
+enum class ProblemId { kinetics, robertson, chain10, chain20, chain50, oscillator };
 inline constexpr ProblemId ALL_PROBLEMS[] = {ProblemId::kinetics, ProblemId::robertson,
                                              ProblemId::chain10, ProblemId::chain20,
                                              ProblemId::chain50};
@@ -31,7 +31,7 @@ struct Trajectory {
   double y[problems::MAX_POINTS][ode::NMAX] = {};
 };
 
-// Closed form for the program's problem; for the others a double-precision
+// Closed form for the program's problem and the oscillator; for the others a double-precision
 // Rosenbrock integration at rtol 1e-12 (its own error is far below any
 // error compared here).
 void reference(ProblemId id, const problems::Setup& setup, Trajectory& ref);

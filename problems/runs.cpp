@@ -4,7 +4,9 @@
 
 #include "ode/odeint.hpp"
 #include "ode/odeint_carry.hpp"
+#include "ode/cash_karp.hpp"
 #include "problems/chain.hpp"
+#include "problems/oscillator.hpp"
 #include "problems/robertson.hpp"
 #include "sim/model.hpp"
 
@@ -82,6 +84,18 @@ Setup chain_run_setup(int n, bool fast_first) {
   s.step_first = 1e-3f;
   s.rhs = chain_rhs;
   s.stepper = chain_stiff;
+  return s;
+}
+
+Setup oscillator_setup() {
+  Setup s;
+  s.n = 2;
+  s.y0[0] = 1.0f;
+  s.npoints = 20;
+  for (int k = 0; k < s.npoints; ++k) s.points[k] = static_cast<float>(k + 1);
+  s.step_first = 0.01f;
+  s.rhs = oscillator_rhs;
+  s.stepper = ode::rkqs;
   return s;
 }
 

@@ -29,6 +29,9 @@ Setup robertson_setup();
 // The chain of size n from (1, 0, ..., 0), slow rate first unless
 // fast_first, output at 1, 2, ..., 10; first step 1e-3.
 Setup chain_run_setup(int n, bool fast_first);
+// The harmonic oscillator with the Cash-Karp stepper rkqs, output at
+// 1, 2, ..., 20; first step 0.01.
+Setup oscillator_setup();
 
 // The state at each output point, and the step counts summed over the run.
 struct Solution {

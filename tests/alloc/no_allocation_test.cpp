@@ -63,6 +63,8 @@ const Run runs[] = {
     {"chain50_odeint", [] { return problems::chain_run_setup(50, false); }, program_driver},
     {"chain50_carry", [] { return problems::chain_run_setup(50, false); }, carry_driver},
     {"chain10_fast_first_carry", [] { return problems::chain_run_setup(10, true); }, carry_driver},
+    {"oscillator_rkqs_odeint", problems::oscillator_setup, program_driver},
+    {"oscillator_rkqs_carry", problems::oscillator_setup, carry_driver},
 };
 
 class NoAllocation : public ::testing::TestWithParam<Run> {};
