@@ -34,8 +34,7 @@ void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity);
 //   a, perm in      from ludcmp; not changed.
 //   b       in/out  right-hand side; out: the solution v.
 // Leading zeros of the exchanged right-hand side are skipped in the forward
-// substitution. No static storage (its running sums are automatic), so
-// reentrant; cost ~n^2 multiply-adds.
+// substitution. No storage of its own; cost ~n^2 multiply-adds.
 void lusolve(const float* a, const int& n, const int& ld, const int* perm, float* b);
 
 }  // namespace ode

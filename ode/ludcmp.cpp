@@ -8,112 +8,98 @@ namespace ode {
 namespace {
 
 float rowscale[LU_MAXROWS];  // reciprocal of each row's largest magnitude
-double colsum[LU_MAXROWS];   // the running sums of the column in hand
+double lower[LU_MAXROWS];    // the unrounded sums of the lower part of a column
 
 }  // namespace
 
-// Every element of a column is its own chain of subtractions, in index
-// order. The chains are independent of one another, so they are advanced
-// side by side: term k of all rows, then term k+1. Each element still gets
-// its terms one by one in its own order, so the results are those of the
-// row-by-row form, while the inner loop runs down a contiguous column and
-// several chains are in flight at once.
+// The specified sums are chains of dependent subtractions, one per element;
+// below the diagonal the chains of one column are independent of each
+// other, so they are run four rows at a time (each still in its own index
+// order), which keeps four chains in flight instead of one and reads the
+// four rows' elements of column k from consecutive addresses. Above the
+// diagonal each row needs the rows before it, and the row-by-row order
+// stays.
 void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
   if (n < 1 || n > LU_MAXROWS) capacity_stop("ludcmp", "n", n, LU_MAXROWS);
-  auto col = [a, ld](int j) { return a + (j - 1) * ld; };  // column j, row 1 at [0]
+  auto at = [a, ld](int i, int j) -> float& { return a[(i - 1) + (j - 1) * ld]; };
 
   // 1.
   parity = 1.0f;
 
   // 2. Row scales. A zero row gets +infinity: 1/0 is not trapped.
-  for (int i = 0; i < n; ++i) rowscale[i] = 0.0f;  // the running maxima, by row
-  for (int j = 1; j <= n; ++j) {
-    const float* c = col(j);
-    for (int i = 0; i < n; ++i) {
-      const float mag = std::fabs(c[i]);
-      if (mag > rowscale[i]) rowscale[i] = mag;
+  for (int i = 1; i <= n; ++i) {
+    float big = 0.0f;
+    for (int j = 1; j <= n; ++j) {
+      const float mag = std::fabs(at(i, j));
+      if (mag > big) big = mag;
     }
-  }
-  for (int i = 0; i < n; ++i) {
-    const float big = rowscale[i];
     if (big == 0.0f) runpause("singular matrix in ludcmp");
-    rowscale[i] = static_cast<float>(1.0 / big);
+    rowscale[i - 1] = static_cast<float>(1.0 / big);
   }
 
   // 3. Column by column.
   for (int j = 1; j <= n; ++j) {
-    float* cj = col(j);
-    for (int i = 0; i < n; ++i) colsum[i] = cj[i];
-
-    // 3.1-3.2 sums: term k (a(i,k)*a(k,j)) belongs to every row i > k of
-    // the upper part and to every row of the lower part. Row k's own sum is
-    // complete when term k comes up: it is stored, rounded, and its stored
-    // value is the multiplier of that term. Terms go in blocks of up to
-    // TERMS: the few rows that finish inside a block take their terms one at
-    // a time, the rows below take the whole block in one pass, in order.
-    constexpr int TERMS = 4;
-    for (int k0 = 1; k0 < j; k0 += TERMS) {
-      const int kn = j - k0 < TERMS ? j - k0 : TERMS;  // terms k0 .. k0+kn-1
-      double m[TERMS];
-      const float* ck[TERMS];
-      for (int t = 0; t < kn; ++t) {
-        const int k = k0 + t;
-        const float akj = static_cast<float>(colsum[k - 1]);
-        cj[k - 1] = akj;
-        m[t] = akj;
-        ck[t] = col(k);
-        // Rows of this block that still take term k: k+1 .. k0+kn-1.
-        for (int i = k; i < k0 + kn - 1; ++i) colsum[i] -= static_cast<double>(ck[t][i]) * m[t];
-      }
-      const int first = k0 + kn - 1;  // 0-based index of the first row below the block
-      if (kn == TERMS) {
-        for (int i = first; i < n; ++i) {
-          double sum = colsum[i];
-          sum -= static_cast<double>(ck[0][i]) * m[0];
-          sum -= static_cast<double>(ck[1][i]) * m[1];
-          sum -= static_cast<double>(ck[2][i]) * m[2];
-          sum -= static_cast<double>(ck[3][i]) * m[3];
-          colsum[i] = sum;
-        }
-      } else {
-        for (int i = first; i < n; ++i) {
-          double sum = colsum[i];
-          for (int t = 0; t < kn; ++t) sum -= static_cast<double>(ck[t][i]) * m[t];
-          colsum[i] = sum;
-        }
-      }
+    // 3.1 Upper part.
+    for (int i = 1; i < j; ++i) {
+      double sum = at(i, j);
+      for (int k = 1; k < i; ++k) sum -= static_cast<double>(at(i, k)) * at(k, j);
+      at(i, j) = static_cast<float>(sum);
     }
 
-    // 3.2 Pivot search over the finished lower sums, unrounded. Starting
-    // from the diagonal row keeps the pivot within the column's range even
-    // when no weight compares (NaN from an infinite scale times zero).
+    // 3.2 Lower sums, then the pivot search over them. Each row's sum is a
+    // chain of its own; rows go four at a time so that four chains are in
+    // flight, each still taking its terms in index order. Starting from the
+    // diagonal row keeps the pivot within the column's range even when no
+    // weight compares (NaN from an infinite scale times zero).
+    const float* ukj = &at(1, j);  // a(1..j-1, j), finished above
+    int i = j;
+    for (; i + 3 <= n; i += 4) {
+      double s0 = at(i, j), s1 = at(i + 1, j), s2 = at(i + 2, j), s3 = at(i + 3, j);
+      for (int k = 1; k < j; ++k) {
+        const float* lk = &at(i, k);  // rows i .. i+3 of column k, contiguous
+        const double u = ukj[k - 1];
+        s0 -= static_cast<double>(lk[0]) * u;
+        s1 -= static_cast<double>(lk[1]) * u;
+        s2 -= static_cast<double>(lk[2]) * u;
+        s3 -= static_cast<double>(lk[3]) * u;
+      }
+      lower[i - 1] = s0;
+      lower[i] = s1;
+      lower[i + 1] = s2;
+      lower[i + 2] = s3;
+    }
+    for (; i <= n; ++i) {
+      double sum = at(i, j);
+      for (int k = 1; k < j; ++k) sum -= static_cast<double>(at(i, k)) * ukj[k - 1];
+      lower[i - 1] = sum;
+    }
     double best = 0.0;
     int pivrow = j;
-    for (int i = j; i <= n; ++i) {
-      const double sum = colsum[i - 1];
-      cj[i - 1] = static_cast<float>(sum);
-      const double weight = rowscale[i - 1] * std::fabs(sum);
+    for (int r = j; r <= n; ++r) {
+      const double sum = lower[r - 1];
+      at(r, j) = static_cast<float>(sum);
+      const double weight = rowscale[r - 1] * std::fabs(sum);
       if (weight >= best) {
         best = weight;
-        pivrow = i;
+        pivrow = r;
       }
     }
 
     // 3.3 Exchange rows across all columns.
     if (pivrow != j) {
-      for (int k = 1; k <= n; ++k) std::swap(col(k)[pivrow - 1], col(k)[j - 1]);
+      for (int k = 1; k <= n; ++k) std::swap(at(pivrow, k), at(j, k));
       parity = -parity;
       rowscale[pivrow - 1] = rowscale[j - 1];
     }
 
     // 3.4-3.5
     perm[j - 1] = pivrow;
-    if (cj[j - 1] == 0.0f) cj[j - 1] = PIVOT_FLOOR;
+    if (at(j, j) == 0.0f) at(j, j) = PIVOT_FLOOR;
 
     // 3.6 Multipliers: times the reciprocal, not a division.
     if (j < n) {
-      const double r = 1.0 / cj[j - 1];
-      for (int i = j; i < n; ++i) cj[i] = static_cast<float>(cj[i] * r);
+      const double r = 1.0 / at(j, j);
+      for (int i = j + 1; i <= n; ++i) at(i, j) = static_cast<float>(at(i, j) * r);
     }
   }
 }
