@@ -12,7 +12,8 @@ double lower[LU_MAXROWS];    // the unrounded sums of the lower part of a column
 
 }  // namespace
 
-// The specified sums are chains of dependent subtractions, one per element;
+// The sums are chains of dependent subtractions, one per element, in a fixed
+// order;
 // below the diagonal the chains of one column are independent of each
 // other, so they are run four rows at a time (each still in its own index
 // order), which keeps four chains in flight instead of one and reads the
