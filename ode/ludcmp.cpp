@@ -12,14 +12,12 @@ double lower[LU_MAXROWS];    // the unrounded sums of the lower part of a column
 
 }  // namespace
 
-// The sums are chains of dependent subtractions, one per element, in a fixed
-// order;
-// below the diagonal the chains of one column are independent of each
-// other, so they are run four rows at a time (each still in its own index
-// order), which keeps four chains in flight instead of one and reads the
-// four rows' elements of column k from consecutive addresses. Above the
-// diagonal each row needs the rows before it, and the row-by-row order
-// stays.
+// Each element's sum is a chain of dependent subtractions in a fixed order.
+// Below the diagonal the chains of one column are independent of each other,
+// so they run four rows at a time (each still in its own index order): four
+// chains in flight instead of one, and the four rows' elements of column k
+// read from consecutive addresses. Above the diagonal each row needs the
+// rows before it, and the row-by-row order stays.
 void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
   if (n < 1 || n > LU_MAXROWS) capacity_stop("ludcmp", "n", n, LU_MAXROWS);
   auto at = [a, ld](int i, int j) -> float& { return a[(i - 1) + (j - 1) * ld]; };
