@@ -16,8 +16,9 @@ double lower[LU_MAXROWS];    // the unrounded sums of the lower part of a column
 // Below the diagonal the chains of one column are independent of each other,
 // so they run four rows at a time (each still in its own index order): four
 // chains in flight instead of one, and the four rows' elements of column k
-// read from consecutive addresses. Above the diagonal each row needs the
-// rows before it, and the row-by-row order stays.
+// read from consecutive addresses. Above the diagonal a row needs the rows
+// before it only for its last terms: a group of four rows runs its common
+// terms side by side and then finishes its own small triangle in order.
 void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
   if (n < 1 || n > LU_MAXROWS) capacity_stop("ludcmp", "n", n, LU_MAXROWS);
   auto at = [a, ld](int i, int j) -> float& { return a[(i - 1) + (j - 1) * ld]; };
@@ -38,8 +39,31 @@ void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
 
   // 3. Column by column.
   for (int j = 1; j <= n; ++j) {
-    // 3.1 Upper part.
-    for (int i = 1; i < j; ++i) {
+    // 3.1 Upper part, four rows at a time: their common terms k < i side by
+    // side, then the few terms that need the group's own rows, in order.
+    int i = 1;
+    for (; i + 3 < j; i += 4) {
+      double s0 = at(i, j), s1 = at(i + 1, j), s2 = at(i + 2, j), s3 = at(i + 3, j);
+      for (int k = 1; k < i; ++k) {
+        const float* lk = &at(i, k);  // rows i .. i+3 of column k, contiguous
+        const double u = at(k, j);
+        s0 -= static_cast<double>(lk[0]) * u;
+        s1 -= static_cast<double>(lk[1]) * u;
+        s2 -= static_cast<double>(lk[2]) * u;
+        s3 -= static_cast<double>(lk[3]) * u;
+      }
+      const float u0 = at(i, j) = static_cast<float>(s0);
+      s1 -= static_cast<double>(at(i + 1, i)) * u0;
+      const float u1 = at(i + 1, j) = static_cast<float>(s1);
+      s2 -= static_cast<double>(at(i + 2, i)) * u0;
+      s2 -= static_cast<double>(at(i + 2, i + 1)) * u1;
+      const float u2 = at(i + 2, j) = static_cast<float>(s2);
+      s3 -= static_cast<double>(at(i + 3, i)) * u0;
+      s3 -= static_cast<double>(at(i + 3, i + 1)) * u1;
+      s3 -= static_cast<double>(at(i + 3, i + 2)) * u2;
+      at(i + 3, j) = static_cast<float>(s3);
+    }
+    for (; i < j; ++i) {
       double sum = at(i, j);
       for (int k = 1; k < i; ++k) sum -= static_cast<double>(at(i, k)) * at(k, j);
       at(i, j) = static_cast<float>(sum);
@@ -51,8 +75,7 @@ void ludcmp(float* a, const int& n, const int& ld, int* perm, float& parity) {
     // diagonal row keeps the pivot within the column's range even when no
     // weight compares (NaN from an infinite scale times zero).
     const float* ukj = &at(1, j);  // a(1..j-1, j), finished above
-    int i = j;
-    for (; i + 3 <= n; i += 4) {
+    for (i = j; i + 3 <= n; i += 4) {
       double s0 = at(i, j), s1 = at(i + 1, j), s2 = at(i + 2, j), s3 = at(i + 3, j);
       for (int k = 1; k < j; ++k) {
         const float* lk = &at(i, k);  // rows i .. i+3 of column k, contiguous
