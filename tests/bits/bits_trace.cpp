@@ -151,6 +151,23 @@ void trace_lu() {
       for (int i = 0; i < ld; ++i) a[i + j * ld] = i < n ? random_element(gen) : 7.0f;
     trace_lu_case("random", a, n, ld, gen);
   }
+  // Nearly of rank two plus a perturbation 2^-28 times smaller: elimination
+  // cancels most of every element, so that the order of the subtractions
+  // shows in the rounded factors.
+  auto unit = [&gen] { return static_cast<double>(gen()) / 2147483648.0 - 1.0; };
+  for (int n : {7, 16, 31, 50}) {
+    double x[50], y[50], z[50], w[50];
+    for (int i = 0; i < n; ++i) {
+      x[i] = unit();
+      y[i] = unit();
+      z[i] = unit();
+      w[i] = unit();
+    }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        a[i + j * n] = static_cast<float>(x[i] * y[j] + z[i] * w[j] + std::ldexp(unit(), -28));
+    trace_lu_case("cancelling", a, n, n, gen);
+  }
   // A zero row (pause, infinite scale) and a column that eliminates to zero
   // (pivot floor).
   for (int j = 0; j < 6; ++j)
