@@ -5,10 +5,11 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build run plot test test-plain test-sanitize deps clean repro
+.PHONY: all build run plot test test-plain test-sanitize deps bench clean repro
 
 all: build
 
@@ -55,5 +56,14 @@ repro:
 	@scripts/install-deps repro
 	scripts/repro --jobs $(JOBS)
 
+# Benchmarks against Boost.Odeint and SUNDIALS CVODE, in a Release build of
+# their own; installs the benchmark libraries when it can. Prints the tables.
+bench:
+	@scripts/install-deps build
+	@scripts/install-deps bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKINSIM_BENCH=ON -DKINSIM_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kinsim_bench
+	./$(BENCH_BUILD)/kinsim_bench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-repro
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-repro

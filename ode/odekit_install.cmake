@@ -13,7 +13,7 @@ install(TARGETS ode EXPORT odekit-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
-    contracts.hpp pause.hpp odeint.hpp lu.hpp rosenbrock.hpp cash_karp.hpp
+    contracts.hpp pause.hpp odeint.hpp odeint_carry.hpp lu.hpp rosenbrock.hpp cash_karp.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode)
 install(EXPORT odekit-targets NAMESPACE ode:: DESTINATION ${ODEKIT_CMAKE_DIR})
 

@@ -9,6 +9,10 @@
 //                 const int& n, const int& ld);
 //     ode::StepFn my_stiff = ode::rosenbrock<my_jac>;
 //
+// or, naming the model's derivative routine too, rosenbrock<my_jac, my_rhs>:
+// calls whose rhs is my_rhs then call it directly (inlined where the
+// compiler can), other calls through the pointer; the results are the same.
+//
 // Per attempt: the iteration matrix 1/(gamma*h)*I - J is built and factorised
 // once (ludcmp), four stage systems are solved with those factors (lusolve),
 // and rhs is called twice, at x + h and x + 0.6*h; stage 4 reuses the
@@ -78,7 +82,22 @@ inline constexpr float SHRNK = 0.5f;     // a rejected step is never cut below h
 inline constexpr int MAXTRY = 200;       // attempts per call
 }  // namespace rosenbrock_control
 
-template <JacFn jacobian>
+// Calls rhs; when it is the model's own routine, by name, so that the
+// compiler can inline it into the stages. Either way the same routine runs.
+template <RhsFn model_rhs>
+inline void call_rhs(RhsFn rhs, const float& x, const float* y, float* deriv) {
+  if constexpr (model_rhs != nullptr) {
+    if (rhs == model_rhs) {
+      model_rhs(x, y, deriv);
+      return;
+    }
+  }
+  rhs(x, y, deriv);
+}
+
+// model_rhs, when given, is the derivative routine the model pairs with its
+// Jacobian (see call_rhs); the rhs argument still decides what is called.
+template <JacFn jacobian, RhsFn model_rhs = nullptr>
 void rosenbrock(float* y, float* deriv, const int& n, float& x, const float& step_try,
                 const float& tol, const float* scale, float& step_done, float& step_next,
                 RhsFn rhs) {
@@ -111,10 +130,10 @@ void rosenbrock(float* y, float* deriv, const int& n, float& x, const float& ste
   for (int tries_left = MAXTRY; tries_left > 0; --tries_left) {
     // 4. Iteration matrix 1/(gamma*h)*I - J; the shift stays in double.
     const double d = 1.0 / (static_cast<double>(h) * GAMMA);
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k) {
       for (int i = 0; i < n; ++i) itmat[i + k * LD] = -jac[i + k * LD];
-    for (int i = 0; i < n; ++i)
-      itmat[i + i * LD] = static_cast<float>(static_cast<double>(itmat[i + i * LD]) + d);
+      itmat[k + k * LD] = static_cast<float>(static_cast<double>(itmat[k + k * LD]) + d);
+    }
 
     // 5.
     ludcmp(itmat, n, LD, perm, parity);
@@ -129,7 +148,7 @@ void rosenbrock(float* y, float* deriv, const int& n, float& x, const float& ste
     for (int i = 0; i < n; ++i)
       y[i] = static_cast<float>(y_entry[i] + static_cast<double>(A21) * stage1[i]);
     x = static_cast<float>(x_entry + static_cast<double>(A2X) * h);
-    rhs(x, y, deriv);
+    call_rhs<model_rhs>(rhs, x, y, deriv);
 
     // 8. Stage 2.
     const double c2x_h = static_cast<double>(C2X) * h;
@@ -143,7 +162,7 @@ void rosenbrock(float* y, float* deriv, const int& n, float& x, const float& ste
       y[i] = static_cast<float>((y_entry[i] + static_cast<double>(A31) * stage1[i]) +
                                 static_cast<double>(A32) * stage2[i]);
     x = static_cast<float>(x_entry + static_cast<double>(A3X) * h);
-    rhs(x, y, deriv);
+    call_rhs<model_rhs>(rhs, x, y, deriv);
 
     // 10. Stage 3.
     const double c3x_h = static_cast<double>(C3X) * h;

@@ -29,5 +29,5 @@ void kinjac(const float& /*x*/, const float* /*y*/, float* xpartial, float* jac,
 
 void stiff(float* y, float* deriv, const int& n, float& x, const float& step_try, const float& tol,
            const float* scale, float& step_done, float& step_next, ode::RhsFn rhs) {
-  ode::rosenbrock<kinjac>(y, deriv, n, x, step_try, tol, scale, step_done, step_next, rhs);
+  ode::rosenbrock<kinjac, kinrates>(y, deriv, n, x, step_try, tol, scale, step_done, step_next, rhs);
 }

@@ -1,0 +1,10 @@
+// A non-stiff problem for the explicit stepper: the harmonic oscillator
+//   y1' = y2,  y2' = -y1
+// from (1, 0), whose solution is (cos x, -sin x).
+#pragma once
+
+namespace problems {
+
+void oscillator_rhs(const float& x, const float* y, float* deriv);
+
+}  // namespace problems
