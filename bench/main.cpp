@@ -23,6 +23,7 @@
 #include "bench/peer_cvode.hpp"
 #include "bench/problem_set.hpp"
 #include "ode/lu.hpp"
+#include "ode/pause.hpp"
 
 namespace bench {
 namespace {
@@ -157,7 +158,21 @@ ProblemRows build_rows(ProblemId id) {
     pr.rows.push_back(r);
   };
   ours_row("ours, odeint (the program's driver)", problems::Driver{}, tag + "/ours_odeint");
-  ours_row("ours, odeint_carry", problems::Driver{true, OURS_RTOL, OURS_ATOL}, tag + "/ours_carry");
+  // The carrying mode at its quickest setting that is at least as accurate
+  // as the program's driver at its tolerance 1e-6; the peers must then match
+  // what it reaches.
+  problems::Driver carry{true, OURS_RTOL, OURS_ATOL};
+  auto solve_ours = [&](double rtol, double atol, Trajectory& got, Counts&, double& err) {
+    static problems::Solution sol;
+    problems::integrate(setup, {true, static_cast<float>(rtol), static_cast<float>(atol)}, sol);
+    to_trajectory(sol, got);
+    err = error_of(got, ref, setup);
+    return true;
+  };
+  double rtol = 0, atol = 0;
+  if (choose(pr.rows.back().error, solve_ours, rtol, atol))
+    carry = {true, static_cast<float>(rtol), static_cast<float>(atol)};
+  ours_row("ours, odeint_carry", carry, tag + "/ours_carry");
   const double target = pr.rows.back().error;
   const DoubleModel model = double_model(id);
 
@@ -435,9 +450,19 @@ void print_targets(const std::vector<ProblemRows>& all, double floor_us) {
 }  // namespace
 }  // namespace bench
 
+namespace {
+
+// Pauses are part of some runs (step limits at the tightest tolerances):
+// counted, not shown, so that they neither flood the tables nor wait.
+long pauses = 0;
+void count_pause(const char*) { ++pauses; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace bench;
   benchmark::Initialize(&argc, argv);
+  ode::set_pause_handler(count_pause);
   std::printf("Choosing the peers' tolerances (equal accuracy)...\n");
   std::fflush(stdout);
   std::vector<ProblemRows> all;
@@ -458,8 +483,10 @@ int main(int argc, char** argv) {
 
   std::printf("\n## Benchmark tables\n\nTime per solve in µs (CPU time, median of %d repetitions; spread: "
               "half the range over the median). Error: largest |y − y_ref|/(|y_ref| + 1e-10) over all "
-              "components and output points. Peers at the loosest tolerance that reaches the error of "
-              "ours (odeint_carry) or smaller, the faster atol/rtol ratio of %g…%g.\n",
+              "components and output points. Ours (odeint_carry) at its quickest setting that is at least "
+              "as accurate as the program's driver at tol 1e-6; peers at the loosest tolerance that "
+              "reaches the error of ours (odeint_carry) or smaller, the faster atol/rtol ratio of "
+              "%g…%g.\n",
               REPETITIONS, ATOL_RATIO[3], ATOL_RATIO[0]);
   for (const ProblemRows& pr : all) print_problem(pr);
   print_sweep(sweep);
@@ -468,6 +495,7 @@ int main(int argc, char** argv) {
   for (const char* k : {"lu/ludcmp_50", "lu/getrf_reference_50", "lu/getrf_50", "floor/scalar", "floor/throughput"})
     std::printf("| %s | %.2f | ±%.0f%% |\n", k, timing(k).median, 100.0 * timing(k).spread);
   print_targets(all, floor_us);
+  std::printf("\nPauses met (and answered at once) over all runs: %ld\n", pauses);
   benchmark::Shutdown();
   return 0;
 }
