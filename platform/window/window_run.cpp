@@ -1,0 +1,73 @@
+// Start and stop of the window front end: the toolkit thread (the process's
+// main thread) serves the window; the computation thread runs the program.
+#include <FL/Fl.H>
+
+#include <cerrno>
+#include <cfenv>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "ode/pause.hpp"
+#include "platform/data_file.hpp"
+#include "platform/platform.hpp"
+#include "platform/run.hpp"
+#include "platform/window/main_window.hpp"
+#include "platform/window/services.hpp"
+
+namespace platform {
+namespace {
+
+// Lines arriving within this time after the first of a batch are shown with
+// it: a few redraws a second at most, however fast the run writes.
+constexpr double BATCH_DELAY = 0.02;
+
+// The program file's name without directory and extension.
+std::string program_title() {
+  std::string name = program_invocation_short_name;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+void on_batch_due(void* window) { static_cast<window::MainWindow*>(window)->take_from_run(); }
+
+// Runs on the toolkit thread, woken by the computation thread.
+void on_awake(void* window) { Fl::add_timeout(BATCH_DELAY, on_batch_due, window); }
+
+// Called on the computation thread.
+void wake_toolkit(void* window) { Fl::awake(on_awake, window); }
+
+void computation(void (*program)()) {
+  // Round to nearest, every exception masked (the default on the platforms
+  // this builds for): a division by zero gives an infinity, not a trap.
+  std::fesetround(FE_TONEAREST);
+  try {
+    program();
+  } catch (const window::RunStopped&) {
+    return;  // the failure report is already on its way
+  }
+  close_data_file();
+  window::channel().finish(0, std::nullopt);
+}
+
+}  // namespace
+
+int run_program(void (*program)()) {
+  Fl::lock();  // makes Fl::awake usable from the computation thread
+
+  const std::string title = program_title();
+  window::MainWindow main_window(title, window::channel());
+  window::channel().connect(wake_toolkit, &main_window);
+  ode::set_pause_handler(runpause);
+  main_window.show();
+
+  std::thread worker(computation, program);
+  Fl::run();
+  // Only the end-of-run question hides the window without ending the
+  // process: the run is over and the thread is done.
+  worker.join();
+  return main_window.exit_status();
+}
+
+}  // namespace platform
