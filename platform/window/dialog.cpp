@@ -35,15 +35,18 @@ class MessageBox : public Fl_Window {
     box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
     const int y = h - MARGIN - BUTTON_H;
     if (no == nullptr) {
-      auto* ok = new Fl_Return_Button(w - MARGIN - BUTTON_W, y, BUTTON_W, BUTTON_H, yes);
-      ok->callback(on_button, this);
+      default_button_ = new Fl_Return_Button(w - MARGIN - BUTTON_W, y, BUTTON_W, BUTTON_H, yes);
+      default_button_->callback(on_button, this);
     } else {
       auto* yes_button = new Fl_Button(w - 2 * (MARGIN + BUTTON_W), y, BUTTON_W, BUTTON_H, yes);
       yes_button->callback(on_yes, this);
-      auto* no_button = new Fl_Return_Button(w - MARGIN - BUTTON_W, y, BUTTON_W, BUTTON_H, no);
-      no_button->callback(on_button, this);
+      default_button_ = new Fl_Return_Button(w - MARGIN - BUTTON_W, y, BUTTON_W, BUTTON_H, no);
+      default_button_->callback(on_button, this);
     }
     end();
+    // Over the window that is open, as a desktop's message boxes appear.
+    if (const Fl_Window* over = Fl::first_window())
+      position(over->x() + (over->w() - w) / 2, over->y() + (over->h() - h) / 3);
     set_modal();
     callback(on_button, this);  // closing the box, or Escape: the default answer
   }
@@ -51,6 +54,7 @@ class MessageBox : public Fl_Window {
   // Shows the box and waits until it is answered; true for Yes.
   bool run() {
     show();
+    if (default_button_ != nullptr) default_button_->take_focus();
     while (shown()) Fl::wait();
     return yes_;
   }
@@ -72,6 +76,7 @@ class MessageBox : public Fl_Window {
   }
 
   std::string text_;
+  Fl_Button* default_button_ = nullptr;
   bool yes_ = false;
 };
 

@@ -1,0 +1,189 @@
+# Shared steps of the window tests: a private X display, the program under
+# test started and stopped by its process id, and what a person does with it
+# (keys, clicks, the clipboard). Sourced by each test script.
+#
+# Environment (set by CTest): KINSIM, XKINSIM, PAUSE_MODEL, STREAM_MODEL,
+# WM_CLOSE, ARTIFACT_DIR.
+set -euo pipefail
+
+skip() { echo "SKIPPED: $*" >&2; exit 77; }
+fail() { echo "FAIL: $*" >&2; [ -f "${WORK:-}/app.err" ] && sed 's/^/app stderr: /' "$WORK/app.err" >&2; exit 1; }
+note() { echo "-- $*"; }
+
+for tool in Xvfb xdotool xclip import; do
+  command -v "$tool" >/dev/null ||
+    skip "$tool is missing: install scripts/packages/window.txt (scripts/install-deps window, as root)"
+done
+
+[ -x "${WM_CLOSE:-}" ] || skip "wm_close was not built (libx11-dev missing)"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/window-test.XXXXXX")
+export HOME="$WORK/home"  # the file chooser keeps its settings there
+mkdir -p "$HOME" "$WORK/run"
+APP_PID=
+XVFB_PID=
+
+cleanup() {
+  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# wait_for WHAT SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_for() {
+  local what=$1 seconds=$2
+  shift 2
+  local tries=$((seconds * 10))
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "timed out after ${seconds}s waiting for $what"
+    sleep 0.1
+  done
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  wait_for "the X display" 20 test -s "$WORK/display"
+  DISPLAY=":$(head -n 1 "$WORK/display")"
+  export DISPLAY
+}
+
+# start_app PROGRAM: runs PROGRAM in $WORK/run and waits for its window;
+# sets APP_PID, TITLE and MAIN_WIN.
+start_app() {
+  (cd "$WORK/run" && exec "$1" >"$WORK/app.out" 2>"$WORK/app.err") &
+  APP_PID=$!
+  TITLE=$(basename "$1")
+  TITLE=${TITLE%.*}
+  wait_for "the window titled $TITLE" 20 xdotool search --name "^$TITLE\$"
+  MAIN_WIN=
+  local win height tallest=0
+  # The frame window is the tallest one of that title (a message box may
+  # already be up).
+  for win in $(xdotool search --name "^$TITLE\$"); do
+    height=$(window_height "$win")
+    if [ "$height" -gt "$tallest" ]; then tallest=$height; MAIN_WIN=$win; fi
+  done
+}
+
+window_height() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
+
+# A process that has ended but not been waited for is a zombie ("Z").
+app_running() { local s; s=$(ps -o stat= -p "$APP_PID" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
+app_ended() { ! app_running; }
+
+# wait_exit SECONDS: waits for the program to end; sets EXIT_STATUS.
+wait_exit() {
+  wait_for "the program to end" "$1" app_ended
+  EXIT_STATUS=0
+  wait "$APP_PID" || EXIT_STATUS=$?
+  APP_PID=
+}
+
+focus() { xdotool windowfocus --sync "$1"; }
+keys() { xdotool key --delay 40 "$@"; }
+# (no --sync: it waits for good when the pointer is already there)
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+SENTINEL="(clipboard not replaced)"
+
+# copy_with WINDOW X Y KEYS...: clicks at X,Y in WINDOW (none if X is -),
+# presses KEYS and prints what reached the clipboard ("" if nothing did).
+copy_with() {
+  local win=$1 x=$2 y=$3
+  shift 3
+  printf %s "$SENTINEL" | xclip -selection clipboard -i >/dev/null 2>&1
+  focus "$win"
+  [ "$x" = - ] || click "$win" "$x" "$y"
+  keys "$@"
+  local tries=30 text
+  while :; do
+    text=$(timeout 5 xclip -selection clipboard -o 2>/dev/null; printf x)
+    text=${text%x}
+    [ "$text" != "$SENTINEL" ] && break
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || { text=; break; }
+    sleep 0.1
+  done
+  printf %s "$text"
+}
+
+# The text window: Select All and Copy, as from the Edit menu's shortcuts.
+window_text() { copy_with "$MAIN_WIN" 100 100 ctrl+a ctrl+c; }
+
+# The status bar, a row of read-only fields at the foot of the window: the
+# state field at its left, the message field right of it. A person reads
+# them; a test selects and copies them.
+status_field() {
+  local y=$(($(window_height "$MAIN_WIN") - 12))
+  case $1 in
+    state) copy_with "$MAIN_WIN" 40 "$y" ctrl+a ctrl+c ;;
+    message) copy_with "$MAIN_WIN" 200 "$y" ctrl+a ctrl+c ;;
+  esac
+}
+
+# wait_status FIELD TEXT SECONDS
+wait_status() {
+  local tries=$(($3 * 5)) now
+  until now=$(status_field "$1") && [ "$now" = "$2" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "status $1 field reads '$now', not '$2'"
+    sleep 0.2
+  done
+}
+
+# wait_dialog SECONDS: waits for a message box over the frame window; sets
+# DIALOG_WIN.
+other_window() {
+  local win
+  for win in $(xdotool search --name "^$TITLE\$"); do
+    [ "$win" != "$MAIN_WIN" ] && { echo "$win"; return 0; }
+  done
+  return 1
+}
+no_other_window() { ! other_window; }
+wait_dialog() {
+  wait_for "a message box titled $TITLE" "$1" other_window
+  DIALOG_WIN=$(other_window)
+}
+# wait_next_dialog SECONDS: the message box that follows the one answered.
+other_than_dialog() { local win; win=$(other_window) && [ "$win" != "$DIALOG_WIN" ]; }
+wait_next_dialog() {
+  wait_for "the next message box titled $TITLE" "$1" other_than_dialog
+  DIALOG_WIN=$(other_window)
+}
+
+# The message box's text, copied with Ctrl+C as desktop message boxes allow.
+dialog_text() { copy_with "$DIALOG_WIN" - - ctrl+c; }
+
+answer() {
+  focus "$DIALOG_WIN"
+  case $1 in
+    yes) keys y ;;
+    no | ok) keys Return ;;  # the default button
+  esac
+}
+
+# Closes the frame window as a window manager's close button does.
+close_window() { "$WM_CLOSE" "$MAIN_WIN"; }
+
+# type_line TEXT: types TEXT into the text window (without Enter).
+type_text() {
+  focus "$MAIN_WIN"
+  click "$MAIN_WIN" 100 100
+  xdotool type --delay 20 -- "$1"
+}
+
+# console_reference: the console front end's standard output and data file
+# in $WORK/console.
+console_reference() {
+  mkdir -p "$WORK/console"
+  (cd "$WORK/console" && "$KINSIM" >stdout.txt)
+}
+
+expect_equal_files() {
+  cmp "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -20 >&2; fail "$1 differs from $2"; }
+}
