@@ -21,6 +21,15 @@ build:
 run: build
 	./$(BUILD)/kinsim
 
+# The same program in its desktop window (needs a display).
+.PHONY: run-window
+run-window:
+	@scripts/install-deps build
+	@scripts/install-deps window
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	./$(BUILD)/xkinsim
+
 deps:
 	@scripts/install-deps all
 

@@ -2,7 +2,7 @@
 # test started and stopped by its process id, and what a person does with it
 # (keys, clicks, the clipboard). Sourced by each test script.
 #
-# Environment (set by CTest): KINSIM, XKINSIM, PAUSE_MODEL, STREAM_MODEL,
+# Environment (set by CTest): KINSIM, XKINSIM, PAUSE_MODEL, STREAM_MODEL, BURST_MODEL,
 # WM_CLOSE, ARTIFACT_DIR.
 set -euo pipefail
 
