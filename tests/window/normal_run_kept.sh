@@ -12,6 +12,7 @@ answer no
 wait_for "the message box to go" 10 no_other_window
 wait_status state Finished 10
 if [ -n "${ARTIFACT_DIR:-}" ]; then
+  click "$MAIN_WIN" 100 100  # focus back in the text, nothing selected
   import -window "$MAIN_WIN" "$ARTIFACT_DIR/window-finished.png"
   note "screenshot: $ARTIFACT_DIR/window-finished.png"
 fi
