@@ -20,7 +20,7 @@ void Channel::put_line(std::string_view line) {
   if (wake) notify_(context_);
 }
 
-void Channel::put_message(std::string_view line) {
+void Channel::put_dialogue_line(std::string_view line) {
   std::unique_lock lock(mutex_);
   text_.append(line);
   text_ += '\n';

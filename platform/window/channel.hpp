@@ -41,9 +41,9 @@ class Channel {
   // Appends one screen line; waits first while the run is held from the menu.
   void put_line(std::string_view line);
 
-  // Appends the pause message as put_line does, but never held: a pause is
-  // already a wait for the user.
-  void put_message(std::string_view line);
+  // Appends a line of the pause dialogue (its message, a command's output)
+  // as put_line does, but never held: a pause is already a wait for the user.
+  void put_dialogue_line(std::string_view line);
 
   // Asks for a line of input and waits until the toolkit thread answers.
   std::string wait_for_answer();

@@ -29,10 +29,13 @@ void screen_line(std::string_view line) { window::channel().put_line(line); }
 
 void runpause(const char* message) {
   for (;;) {
-    window::channel().put_message(message);
+    window::channel().put_dialogue_line(message);
     const std::string answer = window::channel().wait_for_answer();
     if (answer.empty()) return;
-    run_command(answer.c_str());
+    // The command's output belongs in the window: the program's standard
+    // output is nowhere to be seen on a desktop.
+    run_command(answer.c_str(),
+                [](std::string_view line) { window::channel().put_dialogue_line(line); });
   }
 }
 

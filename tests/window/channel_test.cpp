@@ -38,7 +38,7 @@ TEST_F(ChannelTest, LinesArriveInOrderWithOneWakePerBatch) {
 TEST_F(ChannelTest, PauseShowsItsMessageThenWaitsForTheTypedLine) {
   std::string answered;
   std::thread run([&] {
-    channel.put_message("stepsize not significant in stiff");
+    channel.put_dialogue_line("stepsize not significant in stiff");
     answered = channel.wait_for_answer();
   });
   Batch batch;
@@ -58,7 +58,7 @@ TEST_F(ChannelTest, HeldRunWaitsAtItsNextScreenLine) {
   channel.hold(true);
   std::atomic<bool> written{false};
   std::thread run([&] {
-    channel.put_message("a pause message is never held");
+    channel.put_dialogue_line("a pause message is never held");
     channel.put_line("held line");
     written = true;
   });
