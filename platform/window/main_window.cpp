@@ -105,14 +105,20 @@ void MainWindow::show_end(int status, const std::optional<std::string>& failure)
   state_->value("Finished");
   const std::string question =
       "Program Terminated with exit code " + std::to_string(status) + "\nExit Window?";
-  // Yes: the run is over and its files are closed; hiding the last window
-  // ends the toolkit's loop, and the process returns the run's status.
-  if (ask_yes_no(title_.c_str(), question)) hide();
+  if (ask_yes_no(title_.c_str(), question)) close_now();
 }
 
 void MainWindow::close_now() {
-  // Every record written so far is already with the operating system; the
-  // file is closed, and the process ends at once, whatever the run is doing.
+  // After the run: its files are closed and its thread is done; hiding the
+  // last window ends the toolkit's loop and the process returns the run's
+  // status.
+  if (finished_) {
+    hide();
+    return;
+  }
+  // During the run (also during a pause): every record written so far is
+  // already with the operating system; the file is closed, and the process
+  // ends at once, whatever the computation thread is doing.
   close_data_file();
   std::fflush(stdout);
   _exit(exit_status_);
@@ -144,6 +150,9 @@ void MainWindow::on_menu(Fl_Widget* menu, void* command) {
 void MainWindow::save_as() {
   const char* path = fl_file_chooser("Save As", "Text Files (*.txt)\t*", "xkinsim.txt", 0);
   if (path == nullptr) return;
+  if (access(path, F_OK) == 0 &&
+      !ask_yes_no(title_.c_str(), std::string(path) + " already exists.\nReplace it?"))
+    return;
   std::string reason;
   if (!write_file(path, screen_->text_crlf(), reason))
     show_message(title_.c_str(), std::string("Cannot save ") + path + ": " + reason);

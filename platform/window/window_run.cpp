@@ -64,8 +64,8 @@ int run_program(void (*program)()) {
 
   std::thread worker(computation, program);
   Fl::run();
-  // Only the end-of-run question hides the window without ending the
-  // process: the run is over and the thread is done.
+  // The window is closed only this way once the run is over (before, closing
+  // ends the process at once): the thread is done.
   worker.join();
   return main_window.exit_status();
 }

@@ -3,7 +3,8 @@
 # (keys, clicks, the clipboard). Sourced by each test script.
 #
 # Environment (set by CTest): KINSIM, XKINSIM, PAUSE_MODEL, STREAM_MODEL, BURST_MODEL,
-# WM_CLOSE, ARTIFACT_DIR.
+# WM_CLOSE, ARTIFACT_DIR; KEEP_APP_ERR=FILE keeps the standard error of the
+# program under test (e.g. a sanitizer's report) after the test.
 set -euo pipefail
 
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
@@ -24,6 +25,7 @@ APP_PID=
 XVFB_PID=
 
 cleanup() {
+  [ -n "${KEEP_APP_ERR:-}" ] && cp "$WORK/app.err" "$KEEP_APP_ERR" 2>/dev/null
   [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null

@@ -22,16 +22,28 @@ expect_equal_files "$WORK/copied.txt" "$WORK/console/stdout.txt"
 expect_equal_files "$WORK/run/difdat.txt" "$WORK/console/difdat.txt"
 note "Finished; Select All + Copy equals the console's standard output"
 
-# Save As: the path goes into the file chooser's name field by paste.
+# Save As, to a file that exists: No keeps it, Yes replaces it. The path
+# goes into the file chooser's name field by paste.
 saved="$WORK/saved as.txt"
-focus "$MAIN_WIN"
-keys ctrl+s
-wait_for "the Save As dialog" 10 xdotool search --name '^Save As$'
-chooser=$(xdotool search --name '^Save As$' | head -n 1)
-printf %s "$saved" | xclip -selection clipboard -i >/dev/null 2>&1
-focus "$chooser"
-keys ctrl+a ctrl+v Return
-wait_for "the saved file" 10 test -s "$saved"
+echo "older text" >"$saved"
+save_as() {
+  focus "$MAIN_WIN"
+  keys ctrl+s
+  wait_for "the Save As dialog" 10 xdotool search --name '^Save As$'
+  local chooser
+  chooser=$(xdotool search --name '^Save As$' | head -n 1)
+  printf %s "$saved" | xclip -selection clipboard -i >/dev/null 2>&1
+  focus "$chooser"
+  keys ctrl+a ctrl+v Return
+  wait_dialog 10
+  [ "$(dialog_text)" = "xkinsim"$'\n\n'"$saved already exists."$'\nReplace it?' ] ||
+    fail "no question before replacing $saved"
+  answer "$1"
+  wait_for "the question to go" 10 no_other_window
+}
+save_as no
+[ "$(cat "$saved")" = "older text" ] || fail "No replaced the file"
+save_as yes
 wait_for "the whole saved file" 10 cmp -s "$saved" "$WORK/console/stdout.txt"
 note "Save As writes the text window's bytes"
 

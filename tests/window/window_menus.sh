@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The Window and Help menus: a larger font and "fit to 80 columns" widen the
+# window, a smaller one narrows it; About names the program and says what
+# it does.
+. "$(dirname "$0")/lib.sh"
+start_display
+start_app "$XKINSIM"
+wait_dialog 60
+answer no
+wait_for "the question to go" 10 no_other_window
+
+width() { xdotool getwindowgeometry --shell "$MAIN_WIN" | sed -n 's/^WIDTH=//p'; }
+menu() { focus "$MAIN_WIN"; keys "alt+$1" "$2"; }
+fits=$(width)
+menu w l  # Larger Font
+menu w f  # Fit to 80 Columns
+wider() { [ "$(width)" -gt "$fits" ]; }
+wait_for "a wider window" 10 wider
+larger=$(width)
+menu w s  # Smaller Font, twice: smaller than at the start
+menu w s
+menu w f
+narrower() { [ "$(width)" -lt "$fits" ]; }
+wait_for "a narrower window" 10 narrower
+note "widths: $fits at the start, $larger with a larger font, $(width) with a smaller one"
+
+menu h a  # About
+wait_dialog 10
+about=$(dialog_text)
+case $about in
+  xkinsim$'\n\n'xkinsim$'\n\n'*"A <=> B -> C"*difdat.txt*) ;;
+  *) fail "About box reads: $about" ;;
+esac
+answer ok
+wait_for "the About box to go" 10 no_other_window
+close_window
+wait_exit 20
+[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
+note "font sizes, fit to 80 columns, About"
