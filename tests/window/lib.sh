@@ -18,6 +18,10 @@ done
 
 [ -x "${WM_CLOSE:-}" ] || skip "wm_close was not built (libx11-dev missing)"
 
+# Every xdotool call has a time limit: a hung one would leave the display
+# and the program behind the test.
+xdo() { timeout 10 xdotool "$@"; }
+
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/window-test.XXXXXX")
 export HOME="$WORK/home"  # the file chooser keeps its settings there
 mkdir -p "$HOME" "$WORK/run"
@@ -60,18 +64,18 @@ start_app() {
   APP_PID=$!
   TITLE=$(basename "$1")
   TITLE=${TITLE%.*}
-  wait_for "the window titled $TITLE" 20 xdotool search --name "^$TITLE\$"
+  wait_for "the window titled $TITLE" 20 xdo search --name "^$TITLE\$"
   MAIN_WIN=
   local win height tallest=0
   # The frame window is the tallest one of that title (a message box may
   # already be up).
-  for win in $(xdotool search --name "^$TITLE\$"); do
+  for win in $(xdo search --name "^$TITLE\$"); do
     height=$(window_height "$win")
     if [ "$height" -gt "$tallest" ]; then tallest=$height; MAIN_WIN=$win; fi
   done
 }
 
-window_height() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
+window_height() { xdo getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
 
 # A process that has ended but not been waited for is a zombie ("Z").
 app_running() { local s; s=$(ps -o stat= -p "$APP_PID" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
@@ -85,10 +89,10 @@ wait_exit() {
   APP_PID=
 }
 
-focus() { xdotool windowfocus --sync "$1"; }
-keys() { xdotool key --delay 40 "$@"; }
+focus() { xdo windowfocus --sync "$1"; }
+keys() { xdo key --delay 40 "$@"; }
 # (no --sync: it waits for good when the pointer is already there)
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+click() { xdo mousemove --window "$1" "$2" "$3" click 1; }
 
 SENTINEL="(clipboard not replaced)"
 
@@ -141,7 +145,7 @@ wait_status() {
 # DIALOG_WIN.
 other_window() {
   local win
-  for win in $(xdotool search --name "^$TITLE\$"); do
+  for win in $(xdo search --name "^$TITLE\$"); do
     [ "$win" != "$MAIN_WIN" ] && { echo "$win"; return 0; }
   done
   return 1
@@ -172,11 +176,11 @@ answer() {
 # Closes the frame window as a window manager's close button does.
 close_window() { "$WM_CLOSE" "$MAIN_WIN"; }
 
-# type_line TEXT: types TEXT into the text window (without Enter).
+# type_text TEXT: types TEXT into the text window (without Enter).
 type_text() {
   focus "$MAIN_WIN"
   click "$MAIN_WIN" 100 100
-  xdotool type --delay 20 -- "$1"
+  xdo type --delay 20 -- "$1"
 }
 
 # console_reference: the console front end's standard output and data file

@@ -29,9 +29,9 @@ echo "older text" >"$saved"
 save_as() {
   focus "$MAIN_WIN"
   keys ctrl+s
-  wait_for "the Save As dialog" 10 xdotool search --name '^Save As$'
+  wait_for "the Save As dialog" 10 xdo search --name '^Save As$'
   local chooser
-  chooser=$(xdotool search --name '^Save As$' | head -n 1)
+  chooser=$(xdo search --name '^Save As$' | head -n 1)
   printf %s "$saved" | xclip -selection clipboard -i >/dev/null 2>&1
   focus "$chooser"
   keys ctrl+a ctrl+v Return

@@ -6,7 +6,7 @@ start_display
 console_reference
 
 start_app "$XKINSIM"
-[ "$(xdotool getwindowname "$MAIN_WIN")" = xkinsim ] || fail "window title is not xkinsim"
+[ "$(xdo getwindowname "$MAIN_WIN")" = xkinsim ] || fail "window title is not xkinsim"
 wait_dialog 60
 question=$(dialog_text)
 [ "$question" = $'xkinsim\n\nProgram Terminated with exit code 0\nExit Window?' ] ||

@@ -17,11 +17,11 @@ wait_for "the question to go" 10 no_other_window
 
 focus "$MAIN_WIN"
 keys ctrl+p
-wait_for "the print dialog" 10 xdotool search --name '^Print$'
-focus "$(xdotool search --name '^Print$' | head -n 1)"
+wait_for "the print dialog" 10 xdo search --name '^Print$'
+focus "$(xdo search --name '^Print$' | head -n 1)"
 keys Return  # Print, to the printer shown: Print To File
-wait_for "the PostScript file chooser" 10 xdotool search --name '\.ps file'
-chooser=$(xdotool search --name '\.ps file' | head -n 1)
+wait_for "the PostScript file chooser" 10 xdo search --name '\.ps file'
+chooser=$(xdo search --name '\.ps file' | head -n 1)
 printf %s "$WORK/printed.ps" | xclip -selection clipboard -i >/dev/null 2>&1
 focus "$chooser"
 keys ctrl+a ctrl+v Return

@@ -9,7 +9,7 @@ wait_dialog 60
 answer no
 wait_for "the question to go" 10 no_other_window
 
-width() { xdotool getwindowgeometry --shell "$MAIN_WIN" | sed -n 's/^WIDTH=//p'; }
+width() { xdo getwindowgeometry --shell "$MAIN_WIN" | sed -n 's/^WIDTH=//p'; }
 menu() { focus "$MAIN_WIN"; keys "alt+$1" "$2"; }
 fits=$(width)
 menu w l  # Larger Font
