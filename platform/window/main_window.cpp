@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 #include <unistd.h>
 
@@ -48,6 +49,25 @@ bool write_file(const char* path, const std::string& text, std::string& reason) 
   return ok;
 }
 
+// A read-only field of the status bar. Clicked, it takes Ctrl+A and Ctrl+C
+// for its own text (even when empty: the menu's Copy would copy the text
+// window's selection instead); every other key goes on, so that typing meant
+// for a pause's line is not swallowed by a field clicked before.
+class StatusField : public Fl_Output {
+ public:
+  using Fl_Output::Fl_Output;
+  int handle(int event) override {
+    if (event != FL_KEYBOARD) return Fl_Output::handle(event);
+    if (!(Fl::event_state() & (FL_CTRL | FL_COMMAND))) return 0;
+    const int key = Fl::event_key();
+    if (key == 'a' || key == 'c') {
+      Fl_Output::handle(event);
+      return 1;
+    }
+    return Fl_Output::handle(event);
+  }
+};
+
 }  // namespace
 
 MainWindow::MainWindow(const std::string& title, Channel& channel)
@@ -69,8 +89,13 @@ MainWindow::MainWindow(const std::string& title, Channel& channel)
   menu_->add("&Help/&About", 0, on_menu, as_data(ABOUT));
 
   screen_ = new ScreenView(0, MENU_H, w(), h() - MENU_H - STATUS_H);
-  state_ = new Fl_Output(0, h() - STATUS_H, STATE_W, STATUS_H);
-  message_ = new Fl_Output(STATE_W, h() - STATUS_H, w() - STATE_W, STATUS_H);
+  // The status bar keeps its height and its state field's width; the
+  // message field takes the rest.
+  auto* status_bar = new Fl_Group(0, h() - STATUS_H, w(), STATUS_H);
+  state_ = new StatusField(0, h() - STATUS_H, STATE_W, STATUS_H);
+  message_ = new StatusField(STATE_W, h() - STATUS_H, w() - STATE_W, STATUS_H);
+  status_bar->resizable(message_);
+  status_bar->end();
   state_->value("Running");
   end();
   resizable(screen_);

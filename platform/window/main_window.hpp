@@ -42,8 +42,6 @@ class MainWindow : public Fl_Double_Window {
   static void on_close(Fl_Widget* window, void*);
   static void on_typed_line(void* window, std::string line);
 
-  void layout_children();
-
   std::string title_;
   Channel& channel_;
   Fl_Menu_Bar* menu_;

@@ -81,8 +81,14 @@ bool ScreenView::handle_input_key() {
 }
 
 int ScreenView::handle(int event) {
+  // While a pause waits, typing goes to its line even when another widget
+  // (a status field clicked to copy it) has the focus: such keys reach this
+  // view as shortcuts.
+  if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && input_pending() && handle_input_key()) {
+    if (Fl::focus() != this) take_focus();
+    return 1;
+  }
   if (event == FL_KEYBOARD) {
-    if (input_pending() && handle_input_key()) return 1;
     // Copy and Select All go to the menu, which copies with CR LF line ends.
     if (Fl::event_state() & (FL_CTRL | FL_COMMAND)) return 0;
   }

@@ -39,12 +39,17 @@ trap cleanup EXIT
 
 # wait_for WHAT SECONDS COMMAND...: polls COMMAND until it succeeds.
 wait_for() {
-  local what=$1 seconds=$2
-  shift 2
-  local tries=$((seconds * 10))
+  local what=$1
+  shift
+  wait_for_quietly "$@" || fail "timed out after ${1}s waiting for $what"
+}
+# wait_for_quietly SECONDS COMMAND...: the same, false on time-out.
+wait_for_quietly() {
+  local tries=$(($1 * 10))
+  shift
   until "$@" >/dev/null 2>&1; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "timed out after ${seconds}s waiting for $what"
+    [ "$tries" -gt 0 ] || return 1
     sleep 0.1
   done
 }
@@ -64,7 +69,12 @@ start_app() {
   APP_PID=$!
   TITLE=$(basename "$1")
   TITLE=${TITLE%.*}
-  wait_for "the window titled $TITLE" 20 xdo search --name "^$TITLE\$"
+  if ! wait_for_quietly 20 xdo search --name "^$TITLE\$"; then
+    echo "display $DISPLAY; program: $(ps -o stat=,etime= -p "$APP_PID" || echo gone)" >&2
+    echo "windows: $(xdo search --name . getwindowname %@ 2>&1 | tr '\n' ' ')" >&2
+    sed 's/^/Xvfb: /' "$WORK/xvfb.log" >&2
+    fail "no window titled $TITLE"
+  fi
   MAIN_WIN=
   local win height tallest=0
   # The frame window is the tallest one of that title (a message box may
@@ -176,10 +186,10 @@ answer() {
 # Closes the frame window as a window manager's close button does.
 close_window() { "$WM_CLOSE" "$MAIN_WIN"; }
 
-# type_text TEXT: types TEXT into the text window (without Enter).
+# type_text TEXT: types TEXT (without Enter) into the window, where the
+# pause's line takes it whichever field was clicked last.
 type_text() {
   focus "$MAIN_WIN"
-  click "$MAIN_WIN" 100 100
   xdo type --delay 20 -- "$1"
 }
 
