@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 // Lines arriving within this time after the first of a batch are shown with
-// it: a few redraws a second at most, however fast the run writes.
+// it: at most fifty redraws a second, however fast the run writes.
 constexpr double BATCH_DELAY = 0.02;
 
 // The program file's name without directory and extension.

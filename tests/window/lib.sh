@@ -54,12 +54,25 @@ wait_for_quietly() {
   done
 }
 
+# A display of our own: a number picked at random from a wide range (one
+# that tests running side by side, and those just ended, are unlikely to
+# share), and only once our server answers there is it taken.
+xvfb_running() { local s; s=$(ps -o stat= -p "$XVFB_PID" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
+display_is_ours() { xvfb_running && xdo getdisplaygeometry && sleep 0.2 && xvfb_running; }
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  wait_for "the X display" 20 test -s "$WORK/display"
-  DISPLAY=":$(head -n 1 "$WORK/display")"
-  export DISPLAY
+  local attempt number
+  for attempt in 1 2 3 4 5; do
+    number=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$number"
+    wait_for_quietly 10 display_is_ours && return 0
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+  done
+  fail "no X display could be started (Xvfb: $(tail -n 1 "$WORK/xvfb.log"))"
 }
 
 # start_app PROGRAM: runs PROGRAM in $WORK/run and waits for its window;
