@@ -64,7 +64,9 @@ start_display() {
   for attempt in 1 2 3 4 5; do
     number=$((100 + RANDOM % 800))
     [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    # -noreset: a server that resets when its last client leaves refuses
+    # connections meanwhile (the check below is such a client).
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$number"
     wait_for_quietly 10 display_is_ours && return 0
