@@ -5,7 +5,10 @@
 # Environment (set by CTest): KINSIM, XKINSIM, PAUSE_MODEL, STREAM_MODEL, BURST_MODEL,
 # WM_CLOSE, ARTIFACT_DIR; KEEP_APP_ERR=FILE keeps the standard error of the
 # program under test (e.g. a sanitizer's report) after the test.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails outright (an xdotool call over its time limit, say)
+# names itself.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
 fail() { echo "FAIL: $*" >&2; [ -f "${WORK:-}/app.err" ] && sed 's/^/app stderr: /' "$WORK/app.err" >&2; exit 1; }
@@ -70,7 +73,9 @@ start_display() {
     XVFB_PID=$!
     export DISPLAY=":$number"
     wait_for_quietly 10 display_is_ours && return 0
-    kill "$XVFB_PID" 2>/dev/null
+    echo "display :$number could not be had: $(xvfb_running && echo 'server up' || echo 'server gone')" >&2
+    sed 's/^/Xvfb: /' "$WORK/xvfb.log" >&2
+    kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
   done
