@@ -32,6 +32,10 @@ APP_PID=
 XVFB_PID=
 
 cleanup() {
+  # Every step here runs, whatever the one before it found: a program that
+  # has already gone must not keep its display alive.
+  set +e
+  trap - ERR
   [ -n "${KEEP_APP_ERR:-}" ] && cp "$WORK/app.err" "$KEEP_APP_ERR" 2>/dev/null
   [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
