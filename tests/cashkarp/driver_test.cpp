@@ -9,23 +9,14 @@
 #include "ode/cash_karp.hpp"
 #include "ode/odeint.hpp"
 #include "ode/rosenbrock.hpp"
+#include "problems/oscillator.hpp"
 #include "support/pause_recorder.hpp"
 
 namespace {
 
-// Harmonic oscillator y1' = y2, y2' = -y1; from (1, 0): (cos x, -sin x).
-void oscillator(const float&, const float* y, float* deriv) {
-  deriv[0] = y[1];
-  deriv[1] = -y[0];
-}
-void oscillator_jac(const float&, const float*, float* xpartial, float* jac, const int&,
-                    const int& ld) {
-  xpartial[0] = xpartial[1] = 0.0f;
-  jac[0] = 0.0f;
-  jac[1] = -1.0f;
-  jac[ld] = 1.0f;
-  jac[1 + ld] = 0.0f;
-}
+// The harmonic oscillator from (1, 0): (cos x, -sin x).
+using problems::oscillator_jac;
+using problems::oscillator_rhs;
 
 // A slow and a fast mode: y1' = -y1, y2' = -L*(y2 - 3*y1) - 3*y1 with
 // L = 1000. From (1, 4): y1 = exp(-x), y2 = 3*exp(-x) + exp(-L*x); after the
@@ -79,9 +70,9 @@ void report(const char* problem, const Outcome& rk, const Outcome& ros) {
 TEST(RkqsUnderOdeint, NonStiffOscillatorReachesItsClosedForm) {
   PauseRecorder pauses;
   float y_rk[2] = {1.0f, 0.0f}, y_ros[2] = {1.0f, 0.0f};
-  const Outcome rk = integrate(oscillator, ode::rkqs, y_rk, 2, 10.0f, oscillator_exact);
+  const Outcome rk = integrate(oscillator_rhs, ode::rkqs, y_rk, 2, 10.0f, oscillator_exact);
   const Outcome ros =
-      integrate(oscillator, ode::rosenbrock<oscillator_jac>, y_ros, 2, 10.0f, oscillator_exact);
+      integrate(oscillator_rhs, ode::rosenbrock<oscillator_jac>, y_ros, 2, 10.0f, oscillator_exact);
   report("oscillator to x = 10", rk, ros);
   EXPECT_TRUE(pauses.messages().empty());
   // Local errors within 1e-6 of the solution's size, over about a hundred
