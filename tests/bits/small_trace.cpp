@@ -7,10 +7,10 @@
 // x-partial); A and c are drawn anew for each case. Two kinds of run:
 //   - odeint through output points on a stable stiff A (column-wise
 //     diagonally dominant, rates over six decades, so that the pivots move as
-//     the step grows), one line per step, as the program uses the stepper;
+//     the step grows), as the program uses the stepper;
 //   - direct stepper calls on an arbitrary A with exact zeros, random states
 //     and steps over many decades and tolerances down to zero: rejections,
-//     leading zeros in the right-hand sides, "stepsize not significant in
+//     leading zeros (of both signs) in the right-hand sides, "stepsize not significant in
 //     stiff", "exceeded MAXTRY in stiff" with its exhausted state, and a
 //     shift that cancels a row exactly ("singular matrix in ludcmp").
 // Per direct call: the abscissa, step done (a sentinel when the call wrote
@@ -190,6 +190,23 @@ void trace_direct(int n) {
     for (float& v : model.c) v = 0.0f;
     float y[NSMALL] = {};
     direct_call("zeros", n, 0.5f, y, 1e-2f, 1e-4f);
+  }
+  // Zeros of both signs in the state, no x-partial: the right-hand sides
+  // start with zeros whose signs the skipped terms would change.
+  for (int c = 0; c < 12; ++c) {
+    draw_arbitrary(n);
+    for (float& v : model.c) v = 0.0f;
+    float y[NSMALL];
+    for (int i = 0; i < n; ++i) y[i] = (gen() & 1) ? -0.0f : 0.0f;
+    if (c & 4) {  // every derivative -0 when x < 0, so all the signs can show
+      for (int i = 0; i < n; ++i) {
+        y[i] = -0.0f;
+        for (int j = 0; j < n; ++j) model.a[i][j] = std::fabs(model.a[i][j]);
+      }
+    }
+    const float x = (c & 1) ? -0.5f : 0.5f;
+    const float h = (c & 2) ? -1e-2f : 1e-2f;
+    direct_call("signed_zeros", n, x, y, h, 1e-4f);
   }
   // Tolerance zero: every attempt is rejected, the step halves down to
   // nothing (not significant), and the call ends exhausted.
