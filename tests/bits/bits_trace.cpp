@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "ode/lu.hpp"
@@ -20,26 +19,15 @@
 #include "problems/chain.hpp"
 #include "problems/robertson.hpp"
 #include "sim/model.hpp"
+#include "tools/step_trace/float_bits.hpp"
 
 namespace {
 
 std::FILE* out = nullptr;
 
-std::uint32_t bits(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-constexpr std::uint64_t FNV_START = 0xcbf29ce484222325ull;
-
-std::uint64_t digest(const float* v, int n, std::uint64_t h = FNV_START) {
-  for (int i = 0; i < n; ++i) {
-    std::uint32_t b = bits(v[i]);
-    for (int k = 0; k < 4; ++k, b >>= 8) h = (h ^ (b & 0xffu)) * 0x100000001b3ull;
-  }
-  return h;
-}
+using trace::bits;
+using trace::digest;
+using trace::FNV_START;
 
 void vector_line(const char* tag, const float* v, int n) {
   std::fprintf(out, "%s", tag);

@@ -27,6 +27,7 @@
 #include "ode/odeint.hpp"
 #include "ode/pause.hpp"
 #include "ode/rosenbrock.hpp"
+#include "tools/step_trace/float_bits.hpp"
 
 namespace {
 
@@ -34,21 +35,13 @@ constexpr int NSMALL = 8;
 
 std::FILE* out = nullptr;
 
-std::uint32_t bits(float v) {
-  if (std::isnan(v)) return 0x7fc00000u;
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+// A NaN's sign and payload carry no result here: every NaN is traced alike.
+std::uint32_t bits(float v) { return trace::canonical_bits(v); }
 
-constexpr std::uint64_t FNV_START = 0xcbf29ce484222325ull;
+using trace::FNV_START;
 
 std::uint64_t digest(const float* v, int n, std::uint64_t h = FNV_START) {
-  for (int i = 0; i < n; ++i) {
-    std::uint32_t b = bits(v[i]);
-    for (int k = 0; k < 4; ++k, b >>= 8) h = (h ^ (b & 0xffu)) * 0x100000001b3ull;
-  }
-  return h;
+  return trace::digest(v, n, h, trace::canonical_bits);
 }
 
 // The linear model, program-wide like any model's constants.

@@ -17,6 +17,7 @@
 #include "ode/rosenbrock.hpp"
 #include "sim/model.hpp"
 #include "tools/step_trace/contraction_probe.hpp"
+#include "tools/step_trace/float_bits.hpp"
 #include "tools/step_trace/trace_problems.hpp"
 
 namespace {
@@ -42,7 +43,7 @@ const Run RUNS[] = {
     {"rkqs", ode::rkqs, trace::robertson},  // held at its stability limit: many rejections
 };
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using trace::bits;
 
 // Pauses go into the trace and the run goes on, as after an empty answer.
 void pause_into_trace(const char* message) { std::printf("pause %s\n", message); }
