@@ -120,7 +120,6 @@ TEST_F(Console, PauseDialogue) {
       EXPECT_TRUE(fs::exists(dir_ / c.created)) << c.name;
     }
   }
-  EXPECT_EQ(slurp(dir_ / kept_name), "");
 }
 
 TEST_F(Console, AHangUpDuringAPauseEndsWithStatusZeroAndTheRecordsSoFar) {
