@@ -19,7 +19,7 @@ def version():
 
 
 def sources():
-    patterns = ["python/src/*.cpp", "ensemble/*.cpp", "mech/src/*.cpp", "ode/solver/*.cpp", "ode/linalg/*.cpp"]
+    patterns = ["python/src/*.cpp", "ensemble/*.cpp", "mech/*/src/*.cpp", "ode/solver/*.cpp", "ode/linalg/*.cpp"]
     return sorted(path for pattern in patterns for path in glob.glob(pattern, root_dir=HERE))
 
 
@@ -28,7 +28,11 @@ ParallelCompile("KINSIM_BUILD_JOBS", default=min(8, os.cpu_count() or 2)).instal
 extension = Pybind11Extension(
     "kinsim._kinsim",
     sources(),
-    include_dirs=[".", "mech/include", "python/src"],
+    # The mechanism library's layers: each one's public headers and, since
+    # the module is one extension built from all of them, its private ones.
+    include_dirs=[".", "python/src"]
+    + sorted(glob.glob("mech/*/include", root_dir=HERE))
+    + sorted(glob.glob("mech/*/src", root_dir=HERE)),
     cxx_std=20,
     define_macros=[("KINSIM_VERSION", f'"{version()}"')],
     extra_compile_args=["-ffp-contract=off", "-fno-fast-math"],
