@@ -118,7 +118,7 @@ TEST(Cli, BadInputCreatesNothingAndTruncatesNothing) {
             "bad.eqn:3:9: error: unknown function 'FOO'\n"
             "B = C : FOO(2) ;\n"
             "        ^\n"
-            "bad.eqn:3:9: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, J\n"
+            "bad.eqn:3:9: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, FLOOR, MOD, J\n"
             "bad.eqn: 2 errors\n");
 }
 

@@ -107,7 +107,7 @@ TEST(Diagnostics, RenderTheLineAndACaretUnderTheColumn) {
             "dir/m.eqn:2:10: error: unknown function 'FOO'\n"
             "\tA = B : FOO(1) ;\n"
             "\t        ^\n"
-            "dir/m.eqn:2:10: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, J\n");
+            "dir/m.eqn:2:10: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, FLOOR, MOD, J\n");
 }
 
 TEST(Diagnostics, ColumnsCountCharactersNotBytes) {

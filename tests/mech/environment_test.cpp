@@ -213,6 +213,22 @@ TEST(EnvironmentRun, AQuantityDefinedByTimeMakesItsRatesChangeWithTime) {
   EXPECT_NEAR(o2[0], std::exp(-0.2095 * 2.5), 1e-8);
 }
 
+TEST(EnvironmentRun, FloorAndModHoldAValueOverEachIntervalOfTime) {
+  // k = 1e-21 M: with M held at 1e19 (1 + FLOOR(TIME / 10)) the decay over
+  // 30 s is 0.01 (10 + 20 + 30); with M = 1e19 (1 + MOD(TIME, 10) / 10)
+  // each 10 s adds 0.01 (10 + 5).
+  struct Held {
+    const char* m;
+    double exponent;
+  };
+  for (const Held& h : {Held{"1e19*(1 + FLOOR(TIME/10))", 0.6}, Held{"1e19*(1 + (TIME - 10*FLOOR(TIME/10))/10)", 0.45},
+                        Held{"1e19*(1 + MOD(TIME, 10)/10)", 0.45}}) {
+    const auto y = run_decay("1e-21*M", {{"M", h.m}}, 30.0);
+    ASSERT_EQ(y.size(), 2u) << h.m;
+    EXPECT_NEAR(y[0], std::exp(-h.exponent), 1e-8) << h.m;
+  }
+}
+
 TEST(EnvironmentRun, ABadDefinitionIsRefusedBeforeTheRun) {
   struct Bad {
     mech::QuantityText definition;
@@ -220,6 +236,7 @@ TEST(EnvironmentRun, ABadDefinitionIsRefusedBeforeTheRun) {
   };
   for (const Bad& b : {Bad{{"FOO", "1"}, "unknown quantity 'FOO'"},
                        Bad{{"M", "O2"}, "may read only the quantities before M, not O2"},
+                       Bad{{"M", "2*M"}, "may read only the quantities before M, not M"},
                        Bad{{"M", "1 +"}, "definition of M = 1 +"},
                        Bad{{"ZENITH", "2 3"}, "unexpected text after the expression"},
                        Bad{{"M", "J(4)"}, "not ZENITH"}}) {
