@@ -425,10 +425,13 @@ class Reader {
   // else, which the caller checks.
   bool side(std::vector<WrittenTerm>& terms, bool& hv, bool reactants) {
     if (kind() == Tok::equals || kind() == Tok::colon) return true;  // empty side
-    // Lumped mechanisms take a product away: "= A - 0.11 PAR" or "+ -0.11 PAR".
+    // Lumped mechanisms take a product away: "= A - 0.11 PAR", "+ -0.11 PAR",
+    // or "- PAR" (-1 PAR, as KPP reads it).
     double sign = 1.0;
     for (;;) {
-      if (!reactants && kind() == Tok::minus && tokens()[pos_ + 1].kind == Tok::number) sign = -sign, ++pos_;
+      if (!reactants && kind() == Tok::minus &&
+          (tokens()[pos_ + 1].kind == Tok::number || tokens()[pos_ + 1].kind == Tok::name))
+        sign = -sign, ++pos_;
       double coefficient = 1.0;
       const std::size_t coefficient_token = pos_;
       if (kind() == Tok::number) {

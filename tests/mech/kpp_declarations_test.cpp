@@ -82,6 +82,9 @@ const std::vector<Written> FORMS = {
     {"glued_decimal", "A = 0.61HO2 + 0.39OH : 1 ;", {{"HO2", 0.61}, {"OH", 0.39}}, 1},
     {"negative_product_after_minus", "A = B - 0.11 PAR : 1 ;", {{"B", 1}, {"PAR", -0.11}}, 1},
     {"negative_product_after_plus", "A = B + -0.11PAR : 1 ;", {{"B", 1}, {"PAR", -0.11}}, 1},
+    // A bare minus is -1, as KPP reads it (CBM-IV's "+ HO2 - PAR").
+    {"negative_product_bare_minus", "A = B + HO2 - PAR : 1 ;", {{"B", 1}, {"HO2", 1}, {"PAR", -1}}, 1},
+    {"negative_product_bare_minus_after_plus", "A = B + - PAR : 1 ;", {{"B", 1}, {"PAR", -1}}, 1},
     {"hv_after_reactant", "A + hv = B : 1 ;", {{"B", 1}}, 1},
     {"number_trailing_point", "A = B : 300. ;", {{"B", 1}}, 300},
     {"number_fortran_exponent", "A = B : 2.45d-12 ;", {{"B", 1}}, 2.45e-12},
