@@ -238,7 +238,8 @@ class Checker {
     }
   }
 
-  // #LOOKAT and #MONITOR name species of the mechanism.
+  // #LOOKAT and #MONITOR name species of the mechanism; #LOOKATALL marks
+  // every one, as KPP does: the fixed ones too, after the variable ones.
   void listed(const Syntax& syntax) {
     const auto names = [&](const std::vector<ListedName>& list, std::vector<std::string>& out) {
       for (const ListedName& n : list) {
@@ -246,8 +247,12 @@ class Checker {
         else findings_.warning(n.at, filled(UNKNOWN_LISTED, "name", n.name));
       }
     };
-    if (syntax.lookat_all) meaning_.looked_at = meaning_.variable;
-    else names(syntax.lookat, meaning_.looked_at);
+    if (syntax.lookat_all) {
+      meaning_.looked_at = meaning_.variable;
+      meaning_.looked_at.insert(meaning_.looked_at.end(), meaning_.fixed.begin(), meaning_.fixed.end());
+    } else {
+      names(syntax.lookat, meaning_.looked_at);
+    }
     names(syntax.monitor, meaning_.monitored);
   }
 

@@ -154,6 +154,23 @@ TEST(FixedSpecies, SetVarAndSetFixMoveSpeciesBetweenRoles) {
   EXPECT_TRUE(result.mechanism->species_index("M").has_value());
 }
 
+// #LOOKATALL marks every species, as in KPP: the fixed ones too (after
+// the variable ones); #LOOKAT marks the ones it names.
+TEST(FixedSpecies, LookAtAllListsTheFixedSpeciesToo) {
+  const std::string species = "#DEFVAR\nA = IGNORE ;\nB = IGNORE ;\n#DEFFIX\nM = IGNORE ;\nO2 = IGNORE ;\n"
+                              "#EQUATIONS\nA + M = B : 1 ;\nB + O2 = A : 1 ;\n";
+  struct Case {
+    const char* lookat;
+    std::vector<std::string> looked_at;
+  };
+  for (const Case& c : {Case{"#LOOKATALL\n", {"A", "B", "M", "O2"}}, Case{"#LOOKAT O2; A;\n", {"O2", "A"}}}) {
+    const auto result = mech::parse(species + c.lookat, "m.eqn");
+    ASSERT_TRUE(result.ok()) << c.lookat;
+    const auto looked = result.mechanism->looked_at();
+    EXPECT_EQ(std::vector<std::string>(looked.begin(), looked.end()), c.looked_at) << c.lookat;
+  }
+}
+
 // ---- mass balance ----
 
 TEST(MassBalance, ListsEveryUnbalancedReactionWithItsDifferencePerAtom) {
