@@ -35,7 +35,7 @@ void check_times(const RunSettings& s, std::vector<BadSetting>& out) {
 // The coefficients come from the temperature and the overrides together;
 // their first problem is blamed on the overrides when one of them is at
 // fault (an unknown tag, or the first bad coefficient is one given), else
-// on the temperature.
+// on the temperature. A given rate must itself be positive and finite.
 void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vector<BadSetting>& out) {
   const Mechanism& m = compiled.mechanism();
   const double temperature = s.temperature.value_or(m.temperature());
@@ -54,7 +54,7 @@ void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vec
       if (!positive_finite(k[r])) first_bad = r;
     for (const RateOverride& o : s.rates) {
       const auto r = m.reaction_index(o.tag);
-      if (!r || *r == first_bad) blamed = Setting::rates;
+      if (!r || *r == first_bad || !positive_finite(o.value)) blamed = Setting::rates;
     }
   }
   out.push_back({blamed, std::move(problem)});
