@@ -275,6 +275,7 @@ std::optional<double> date_days(std::string_view text) {
 double mcm_photolysis(double number, double zenith) {
   for (const Photolysis& p : PHOTOLYSIS)
     if (number == p.number) {
+      if (std::isnan(zenith)) return zenith;  // no angle is no night: the run must not take it for one
       if (!(std::fabs(zenith) < PI / 2)) return 0.0;
       const double c = std::cos(zenith);
       return p.l * std::pow(c, p.m) * std::exp(-p.n / c);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mech/environment.hpp"
 #include "number_text.hpp"
 
 namespace mech {
@@ -13,6 +14,12 @@ namespace {
 using detail::number_text;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0; }
+
+std::string_view trimmed(std::string_view name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
 
 void check_times(const RunSettings& s, std::vector<BadSetting>& out) {
   if (!std::isfinite(s.t0)) out.push_back({Setting::t0, "the start time must be finite"});
@@ -32,6 +39,22 @@ void check_times(const RunSettings& s, std::vector<BadSetting>& out) {
   }
 }
 
+// A quantity defined by the run is a number at the start (acos(2) is not):
+// the rates that read it would be no numbers, or J's taken for night.
+std::string definitions_problem(const Mechanism& m, const RunSettings& s, double temperature,
+                                const Environment& environment) {
+  if (environment.definitions.empty() || !positive_finite(temperature)) return {};
+  double values[QUANTITY_COUNT];
+  environment_values(RateContext{temperature, m.cfactor(), s.t0}, environment, values);
+  for (const QuantityText& d : s.definitions) {
+    const auto q = find_quantity(trimmed(d.name));
+    if (q && !std::isfinite(values[*q]))
+      return "definition of " + std::string(quantity_names()[*q]) + " = " + d.expression + " is " +
+             number_text(values[*q]) + " at TIME = " + number_text(s.t0);
+  }
+  return {};
+}
+
 // The coefficients come from the temperature and the overrides together;
 // their first problem is blamed on the overrides when one of them is at
 // fault (an unknown tag, or the first bad coefficient is one given), else
@@ -41,6 +64,10 @@ void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vec
   const double temperature = s.temperature.value_or(m.temperature());
   Environment environment;
   if (std::string e = make_environment(s.environment, s.definitions, environment); !e.empty()) {
+    out.push_back({Setting::environment, std::move(e)});
+    return;
+  }
+  if (std::string e = definitions_problem(m, s, temperature, environment); !e.empty()) {
     out.push_back({Setting::environment, std::move(e)});
     return;
   }

@@ -119,6 +119,8 @@ TEST(Environment, PhotolysisIsTheMcmFormulaAndZeroWithTheSunDown) {
   }
   // Numbers the MCM does not have.
   for (const double n : {0.0, 9.0, 10.0, 25.0, 57.0, 4.5}) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(n, 0.5))) << n;
+  // A zenith that is not a number is no night: the frequency is not one either.
+  for (const WorkedJ& w : J_AT_HALF) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(w.number, std::nan("")))) << w.number;
   // KPP's names: the MCM's numbers, not KPP's indices (J_HCHO_H is KPP's 9).
   struct Name {
     const char* name;
@@ -239,12 +241,31 @@ TEST(EnvironmentRun, ABadDefinitionIsRefusedBeforeTheRun) {
                        Bad{{"M", "2*M"}, "may read only the quantities before M, not M"},
                        Bad{{"M", "1 +"}, "definition of M = 1 +"},
                        Bad{{"ZENITH", "2 3"}, "unexpected text after the expression"},
-                       Bad{{"M", "J(4)"}, "not ZENITH"}}) {
+                       Bad{{"M", "J(4)"}, "not ZENITH"},
+                       Bad{{"ZENITH", "acos(2)"}, "definition of ZENITH = acos(2) is nan at TIME = 0"},
+                       Bad{{"M", "1/(TIME - TIME)"}, "definition of M = 1/(TIME - TIME) is inf at TIME = 0"}}) {
     std::vector<std::string> errors;
     run_decay("KMT01", {b.definition}, 1.0, &errors);
     ASSERT_EQ(errors.size(), 1u) << b.says;
     EXPECT_NE(errors[0].find(b.says), std::string::npos) << errors[0];
   }
+}
+
+TEST(EnvironmentRun, AZenithThatStopsBeingANumberEndsTheRunAtThatTime) {
+  // cos(ZENITH) = 1 - TIME / 5 leaves [-1, 1] after 10 s: J(4) is then no
+  // number, and the run stops there instead of taking it for night.
+  const auto result = mech::parse("#EQUATIONS\nA = B : J(4) ;\n#INITVALUES\nA = 1 ;\n", "m.eqn");
+  ASSERT_TRUE(result.ok());
+  const mech::Compiled compiled(*result.mechanism);
+  mech::RunSettings s;
+  s.times = {20.0};
+  s.definitions = {{"ZENITH", "acos(1 - TIME/5)"}};
+  const mech::RunResult out = mech::run(compiled, {}, s, {});
+  EXPECT_TRUE(out.errors.empty());
+  EXPECT_FALSE(out.solver.ok());
+  EXPECT_LT(out.solver.t, 10.0);
+  const std::string message(out.solver.message.data());
+  EXPECT_NE(message.find("is nan at TIME = 10"), std::string::npos) << message;
 }
 
 }  // namespace

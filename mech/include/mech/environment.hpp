@@ -103,7 +103,7 @@ double solar_zenith(double latitude, double longitude, double date, double secon
 
 // The MCM's photolysis frequency number n (1-8, 11-24, 31-35, 41, 51-56)
 // at zenith angle z: l cos(z)^m exp(-n / cos(z)), 0 for |z| >= 90
-// degrees; NaN for a number the MCM does not have.
+// degrees; NaN for a number the MCM does not have, or a zenith that is NaN.
 double mcm_photolysis(double number, double zenith);
 
 // The MCM photolysis number of KPP's name for it (J_O3_O1D = 1, ...,
