@@ -207,9 +207,12 @@ std::string make_environment(const EnvironmentSettings& settings, std::span<cons
     return joined({"relative humidity must be between 0 and 100 (percent), found ", number(settings.relative_humidity)});
   if (!(settings.latitude >= -90 && settings.latitude <= 90))
     return joined({"latitude must be between -90 and 90 (degrees), found ", number(settings.latitude)});
-  if (!std::isfinite(settings.longitude))
-    return joined({"longitude must be finite (degrees), found ", number(settings.longitude)});
-  if (!std::isfinite(settings.date)) return "the date must be finite";
+  if (!(settings.longitude >= -180 && settings.longitude <= 180))
+    return joined({"longitude must be between -180 and 180 (degrees), found ", number(settings.longitude)});
+  // The years the sun's formula is stated for (about 0.01 degree); beyond
+  // them a run gives its own ZENITH by --define.
+  if (!(settings.date >= *date_days("1950-01-01") && settings.date <= *date_days("2050-12-31")))
+    return "the date must be from 1950-01-01 to 2050-12-31, the years of the sun's formula (or --define ZENITH=...)";
   for (const QuantityText& d : definitions)
     if (std::string e = define_quantity(out, d.name, d.expression); !e.empty()) return e;
   return {};

@@ -55,6 +55,9 @@ TEST(Cli, UnknownOptionsAndMissingValuesAreErrorsWithAUsageLine) {
       {"unknown top option", {"--version"}, "kinsim: unknown option '--version'"},
       {"check without file", {"check"}, "kinsim: check needs a mechanism file"},
       {"repeated option", {"run", rob, "--to", "1", "--to=2"}, "kinsim: option --to given twice"},
+      {"a quantity defined twice", {"run", rob, "--to", "1", "--define", "M=2e19", "--define", " m=3e19"},
+       "kinsim: --define: M is defined twice"},
+      {"a column named twice", {"run", rob, "--to", "1", "--species", "A,B,A"}, "kinsim: --species: 'A' is named twice"},
   };
   const auto dir = fresh_dir("usage");
   for (const UsageCase& c : cases) {
@@ -99,6 +102,10 @@ TEST(Cli, BadInputCreatesNothingAndTruncatesNothing) {
        "kinsim: latitude must be between -90 and 90"},
       {{"run", example("kinsim"), "--to", "1", "--out", "new.csv", "--date", "2023-02-29"},
        "kinsim: --date: '2023-02-29' is not a date YYYY-MM-DD"},
+      {{"run", example("kinsim"), "--to", "1", "--out", "new.csv", "--lon", "540"},
+       "kinsim: longitude must be between -180 and 180"},
+      {{"run", example("kinsim"), "--to", "1", "--out", "new.csv", "--date", "1800-01-01"},
+       "kinsim: the date must be from 1950-01-01 to 2050-12-31"},
   };
   for (const Case& c : cases) {
     const auto o = kinsim(dir, c.args);

@@ -86,6 +86,36 @@ TEST(Environment, EveryQuantityButTheZenithMatchesItsWorkedValue) {
   EXPECT_NEAR(rate_at_298("KRO2NO*0.995"), 9.0368030259619135463e-12 * 0.995, 1e-25);
 }
 
+// The place and day within the ranges the sun's formula is stated for
+// (latitude -90 to 90, longitude -180 to 180, 1950 to 2050); the edges
+// are taken.
+TEST(Environment, ThePlaceAndDayOutsideTheirRangesAreRefused) {
+  struct Place {
+    double latitude, longitude;
+    const char* date;
+    const char* refused;  // the start of the message, or "" when taken
+  };
+  const Place places[] = {
+      {90, 180, "1950-01-01", ""},
+      {-90, -180, "2050-12-31", ""},
+      {91, 0, "2000-03-20", "latitude must be between -90 and 90"},
+      {0, 540, "2000-03-20", "longitude must be between -180 and 180"},
+      {0, -180.5, "2000-03-20", "longitude must be between -180 and 180"},
+      {0, 0, "1949-12-31", "the date must be from 1950-01-01 to 2050-12-31"},
+      {0, 0, "2051-01-01", "the date must be from 1950-01-01 to 2050-12-31"},
+  };
+  for (const Place& p : places) {
+    mech::EnvironmentSettings settings;
+    settings.latitude = p.latitude;
+    settings.longitude = p.longitude;
+    settings.date = *mech::date_days(p.date);
+    mech::Environment env;
+    const std::string problem = mech::make_environment(settings, {}, env);
+    if (*p.refused == 0) EXPECT_EQ(problem, "") << p.date;
+    else EXPECT_EQ(problem.rfind(p.refused, 0), 0u) << problem;
+  }
+}
+
 TEST(Environment, TheAirFollowsPressureTemperatureAndHumidity) {
   mech::Environment env;
   env.settings.pressure = 500;

@@ -78,8 +78,9 @@ std::string define_quantity(Environment& environment, std::string_view name, std
 
 // The environment of settings and definitions in order; "" or the first
 // problem (a pressure that is not positive and finite, a relative
-// humidity outside [0, 100], a latitude outside [-90, 90], a longitude or
-// date that is not finite, a definition that cannot be made).
+// humidity outside [0, 100], a latitude outside [-90, 90], a longitude
+// outside [-180, 180], a date outside 1950-01-01 to 2050-12-31, a definition
+// that cannot be made).
 std::string make_environment(const EnvironmentSettings& settings, std::span<const QuantityText> definitions,
                              Environment& out);
 
