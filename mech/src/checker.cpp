@@ -220,10 +220,12 @@ class Checker {
       for (const std::string& name : q.species) {
         const auto it = variable.find(name);
         if (it == variable.end()) {
-          const bool known = meaning_.species.find(name).has_value();
+          // Fixed: in a reaction, or only declared so (KPP's M often is).
+          const auto declared = fixed_.find(name);
+          const bool fixed = meaning_.species.find(name).has_value() || (declared != fixed_.end() && declared->second);
           std::string message = "C(ind_";
           message.append(name).append(") in the value of ").append(q.name).append(": ");
-          if (known) message.append("a fixed species has no concentration in the state");
+          if (fixed) message.append(name).append(" is a fixed species, which has no concentration in the state");
           else message.append("no species of the mechanism is called ").append(name);
           findings_.error(q.at, std::move(message));
           ok = false;

@@ -37,6 +37,10 @@ const std::vector<Case> CASES = {
      "m.eqn:2:7: error: expected an atom or IGNORE, found '+'"},
     {"atom_not_in_atoms", "#ATOMS\nO ;\n#DEFVAR\nA = 2Q ;\n#EQUATIONS\nA = : 1 ;\n",
      "m.eqn:4:5: error: 'Q' is not an atom declared in #ATOMS"},
+    {"checked_atom_not_in_atoms", "#ATOMS\nO ;\n#CHECK Q ;\n#DEFVAR\nA = O ;\n#EQUATIONS\nA = : 1 ;\n",
+     "m.eqn:3:8: error: 'Q' is not an atom declared in #ATOMS"},
+    {"checked_atom_in_no_composition", "#CHECK Q ;\n#DEFVAR\nA = O ;\n#EQUATIONS\nA = : 1 ;\n",
+     "m.eqn:1:8: warning: 'Q' is in no species' composition: #CHECK has nothing of it to check"},
     {"include_not_found", "#INCLUDE other.spc\n#EQUATIONS\nA = : 1 ;\n",
      "m.eqn:1:1: error: cannot find 'other.spc'"},
     {"include_without_name", "#INCLUDE { nothing }\n#EQUATIONS\nA = : 1 ;\n",
@@ -168,6 +172,22 @@ TEST(FixedSpecies, LookAtAllListsTheFixedSpeciesToo) {
     ASSERT_TRUE(result.ok()) << c.lookat;
     const auto looked = result.mechanism->looked_at();
     EXPECT_EQ(std::vector<std::string>(looked.begin(), looked.end()), c.looked_at) << c.lookat;
+  }
+}
+
+// C(ind_X) reads a variable species; of a fixed one (used in a reaction or
+// only declared) it says so, never that there is no such species.
+TEST(FixedSpecies, AConcentrationOfAFixedSpeciesInAQuantityIsRefusedAsFixed) {
+  for (const std::string reaction : {"A + M = B : KX ;\n", "A = B : KX ;\n"}) {
+    const auto result = mech::parse(DECLARED + "#INLINE F90_RCONST\n  KX = 1e-20*C(ind_M)\n#ENDINLINE\n#EQUATIONS\n" +
+                                        reaction,
+                                    "m.eqn");
+    std::vector<std::string> errors;
+    for (const auto& d : result.diagnostics)
+      if (d.severity == mech::Severity::error) errors.push_back(d.message);
+    ASSERT_EQ(errors.size(), 1u) << reaction;
+    EXPECT_EQ(errors[0], "C(ind_M) in the value of KX: M is a fixed species, which has no concentration in the state")
+        << reaction;
   }
 }
 
