@@ -12,6 +12,7 @@
 #include "name_case.hpp"
 #include "rate_parser.hpp"
 #include "syntax.hpp"
+#include "text_check.hpp"
 
 namespace mech::detail {
 
@@ -258,6 +259,14 @@ class Reader {
     for (const Stream& s : streams_)
       if (sources_[s.source].name == sources_[*source].name)
         return findings_.error(at, quoted(name) + " includes itself" + chain);
+    // Bytes that are not text are placed in the included file, where they are.
+    if (const auto bad = find_non_text(sources_[*source].text)) {
+      std::string included_from = ", included from ";
+      included_from.append(sources_[at.source].name).append(":").append(std::to_string(at.at.line));
+      return findings_.error(locate(sources_, *source, *bad),
+                             non_text_message(static_cast<unsigned char>(sources_[*source].text[*bad])) +
+                                 included_from + chain);
+    }
     const Section section = section_;
     enter(*source, at);
     section_ = section;
