@@ -1,5 +1,6 @@
 #include "command_options.hpp"
 
+#include <cctype>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -51,7 +52,9 @@ std::string quantity_shown(std::string_view name) {
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
   if (const auto q = mech::find_quantity(name)) return std::string(mech::quantity_names()[*q]);
-  return std::string(name);
+  std::string upper(name);  // J57 and j57 are one photolysis number
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
 }
 bool same_quantity(std::string_view a, std::string_view b) { return quantity_shown(a) == quantity_shown(b); }
 

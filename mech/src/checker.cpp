@@ -271,7 +271,7 @@ class Checker {
     bool varies = e.depends_on_time() || e.reads_state();
     for (std::size_t j = 0; j < i && !varies; ++j) varies = varying_[j] && e.reads_quantity(QUANTITY_COUNT + j);
     varying_.push_back(varies);
-    if (QUANTITY_COUNT + i >= MAX_QUANTITIES) return;  // the reader refuses so many
+    if (i >= MAX_FILE_QUANTITIES) return;  // the reader refuses so many
     const double v = e.evaluate(RateContext{temperature_, cfactor_, 0.0, quantity_values_});
     quantity_values_[QUANTITY_COUNT + i] = v;
     if (!varies && !std::isfinite(v))  // a NaN's sign is the libm's: said without it

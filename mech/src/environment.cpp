@@ -8,6 +8,7 @@
 #include "findings.hpp"
 #include "lexer.hpp"
 #include "name_case.hpp"
+#include "photolysis_numbers.hpp"
 #include "rate_parser.hpp"
 
 namespace mech {
@@ -167,11 +168,12 @@ std::string define_quantity(Environment& environment, std::string_view name, std
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
   std::string shown;
   shown.append(name);
+  if (const auto j = detail::photolysis_definition_number(name)) return detail::define_photolysis(environment, *j, name, text);
   const auto index = find_quantity(name);
   if (!index) {
     std::string known;
     for (const std::string_view n : NAMES) known.append(known.empty() ? "" : ", ").append(n);
-    return joined({"unknown quantity '", shown, "' (known: ", known, ")"});
+    return joined({"unknown quantity '", shown, "' (known: ", known, ", and J<number>: a photolysis number)"});
   }
   detail::Sources sources;
   detail::Findings findings;
@@ -196,6 +198,7 @@ std::string make_environment(const EnvironmentSettings& settings, std::span<cons
                              Environment& out) {
   out.settings = settings;
   out.definitions.clear();
+  out.photolysis.clear();
   const auto number = [](double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", v);
@@ -221,6 +224,8 @@ std::string make_environment(const EnvironmentSettings& settings, std::span<cons
 bool Environment::time_dependent_definitions() const {
   for (const QuantityDefinition& d : definitions)
     if (d.expression.depends_on_time()) return true;
+  for (const PhotolysisDefinition& d : photolysis)
+    if (d.expression.depends_on_time()) return true;
   return false;
 }
 
@@ -235,6 +240,7 @@ void environment_values(const RateContext& context, const Environment& environme
     // A definition reads the quantities before it only (the reader sees to that).
     out[i] = given ? given->expression.evaluate(inner) : ENTRIES[i].formula(in);
   }
+  detail::photolysis_values(context, environment, out);
 }
 
 double solar_zenith(double latitude, double longitude, double date, double seconds) {

@@ -2,6 +2,7 @@
 
 #include "mech/environment.hpp"
 #include "name_case.hpp"
+#include "photolysis_numbers.hpp"
 
 #include <cmath>
 #include <utility>
@@ -92,8 +93,12 @@ double arc_cosine(double x) { return std::acos(x); }
 double floor_of(double x) { return std::floor(x); }
 double remainder_of(double a, double p) { return std::fmod(a, p); }
 
-// The MCM's photolysis frequency at the context's zenith angle.
-double photolysis(Context c, double number) { return mcm_photolysis(number, c.quantities[Q_ZENITH]); }
+// The photolysis frequency the run gives the number, else the MCM's at the
+// context's zenith angle.
+double photolysis(Context c, double number) {
+  if (const auto given = detail::defined_photolysis(c.quantities, number)) return *given;
+  return mcm_photolysis(number, c.quantities[Q_ZENITH]);
+}
 
 // ---- the table's entries ---------------------------------------------------
 

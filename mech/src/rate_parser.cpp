@@ -49,6 +49,7 @@ class ExpressionReader {
   ExpressionResult read() {
     ExpressionResult result;
     if (sum()) {
+      result.photolysis = std::move(photolysis_);
       try {
         result.expression = RateExpression(std::move(program_));
       } catch (const std::invalid_argument&) {
@@ -203,6 +204,9 @@ class ExpressionReader {
     // A name with forms of different counts (ARR2) is read by its count.
     const auto form = find_rate_law(tok.text, count);
     if (!form) return fail(at, wrong_count(tok.text, count));
+    // A compound argument ends in its operator: a constant last is the whole.
+    if (rate_laws()[*form].reads_zenith && program_.back().op == Op::constant)
+      photolysis_.push_back({program_.back().value, at});
     program_.push_back({Op::call, static_cast<std::uint16_t>(*form), 0.0});
     return true;
   }
@@ -254,6 +258,7 @@ class ExpressionReader {
   bool allow_variables_;
   const FileNames& names_;
   std::vector<Instruction> program_;
+  std::vector<PhotolysisCall> photolysis_;
   ExpressionError error_;
 };
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "mech/environment.hpp"
+#include "mech/rate_laws.hpp"
 #include "number_text.hpp"
+#include "photolysis_numbers.hpp"
 
 namespace mech {
 
@@ -14,6 +16,13 @@ namespace {
 using detail::number_text;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0; }
+
+// Whether the run gives reaction r's rate (--rate): then the file's is not read.
+bool given(const Mechanism& m, const RunSettings& s, std::size_t r) {
+  for (const RateOverride& o : s.rates)
+    if (m.reaction_index(o.tag) == r) return true;
+  return false;
+}
 
 std::string_view trimmed(std::string_view name) {
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
@@ -43,14 +52,42 @@ void check_times(const RunSettings& s, std::vector<BadSetting>& out) {
 // the rates that read it would be no numbers, or J's taken for night.
 std::string definitions_problem(const Mechanism& m, const RunSettings& s, double temperature,
                                 const Environment& environment) {
-  if (environment.definitions.empty() || !positive_finite(temperature)) return {};
-  double values[QUANTITY_COUNT];
+  if ((environment.definitions.empty() && environment.photolysis.empty()) || !positive_finite(temperature)) return {};
+  double values[MAX_QUANTITIES];
   environment_values(RateContext{temperature, m.cfactor(), s.t0}, environment, values);
   for (const QuantityText& d : s.definitions) {
-    const auto q = find_quantity(trimmed(d.name));
-    if (q && !std::isfinite(values[*q]))
-      return "definition of " + std::string(quantity_names()[*q]) + " = " + d.expression + " is " +
-             number_text(values[*q]) + " at TIME = " + number_text(s.t0);
+    const std::string_view name = trimmed(d.name);
+    double value = 0;
+    if (const auto q = find_quantity(name)) value = values[*q];
+    else if (const auto j = detail::photolysis_definition_number(name)) value = *detail::defined_photolysis(values, *j);
+    if (!std::isfinite(value))
+      return "definition of " + std::string(name) + " = " + d.expression + " is " + number_text(value) +
+             " at TIME = " + number_text(s.t0);
+  }
+  return {};
+}
+
+// A rate that changes with time is a number at the start (one of the
+// state is the integration's to judge): J(57) of a number the MCM lacks
+// and the run does not give is none at any time, so the run would stop at
+// its first step with a row written.
+std::string timed_rates_problem(const Compiled& compiled, const RunSettings& s, double temperature,
+                                const Environment& environment) {
+  const Mechanism& m = compiled.mechanism();
+  const auto reactions = m.reactions();
+  double quantities[MAX_QUANTITIES];
+  RateContext context{temperature, m.cfactor(), s.t0};
+  compiled.quantities(context, environment, nullptr, quantities);
+  context.quantities = quantities;
+  const auto j = find_rate_law("J");
+  for (std::size_t r = 0; r < reactions.size(); ++r) {
+    if (!reactions[r].rate.depends_on_time() || compiled.is_state_dependent(r) || given(m, s, r)) continue;
+    const double k = reactions[r].rate.evaluate(context);
+    if (!std::isnan(k)) continue;
+    std::string message = "rate coefficient of the " + compiled.reaction_place(r) + " is nan at TIME = " + number_text(s.t0);
+    if (j && reactions[r].rate.calls(*j))
+      message += ": a photolysis number it reads is neither the MCM's nor given (--define J<number>=EXPR)";
+    return message;
   }
   return {};
 }
@@ -73,7 +110,11 @@ void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vec
   }
   std::vector<double> k(compiled.reaction_count());
   std::string problem = compiled.rate_coefficients(temperature, s.rates, k, environment);
-  if (problem.empty()) return;
+  if (problem.empty()) {
+    if (std::string e = timed_rates_problem(compiled, s, temperature, environment); !e.empty())
+      out.push_back({Setting::environment, std::move(e)});
+    return;
+  }
   Setting blamed = Setting::temperature;
   if (positive_finite(temperature)) {
     std::size_t first_bad = k.size();

@@ -9,7 +9,9 @@
 #include "inline_init.hpp"
 #include "inline_rconst.hpp"
 #include "lexer.hpp"
+#include "mech/environment.hpp"
 #include "name_case.hpp"
+#include "number_text.hpp"
 #include "rate_parser.hpp"
 #include "syntax.hpp"
 #include "text_check.hpp"
@@ -406,6 +408,7 @@ class Reader {
     }
     r.rate = std::move(*expr.expression);
     r.rate_at = tokens()[rate_token].where;
+    for (const PhotolysisCall& j : expr.photolysis) unknown_photolysis(j);
     const Token& last = tokens()[pos_ - 1];
     r.rate_text = std::string(text_.substr(r.rate_at.offset, last.where.offset + last.text.size() - r.rate_at.offset));
     if (kind() != Tok::semicolon) {
@@ -483,6 +486,17 @@ class Reader {
       if (kind() != Tok::plus) return true;
       ++pos_;
     }
+  }
+
+  // J(57) of a number the MCM's list lacks (older exports, a model's own
+  // channels) is NaN unless the run gives it: said here, at its place.
+  void unknown_photolysis(const PhotolysisCall& j) {
+    if (!std::isnan(mcm_photolysis(j.number, 0.0))) return;
+    const std::string number = number_text(j.number);
+    std::string message = "J(" + number + "): the MCM has no photolysis number " + number;
+    if (j.number == std::floor(j.number) && j.number >= 1 && j.number < 1e5)
+      message.append("; a run needs it given (--define J").append(number).append("=EXPR)");
+    findings_.warning(tokens()[j.token].where, std::move(message));
   }
 
   // ---- #INITVALUES ----

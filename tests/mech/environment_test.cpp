@@ -120,7 +120,7 @@ TEST(Environment, TheAirFollowsPressureTemperatureAndHumidity) {
   mech::Environment env;
   env.settings.pressure = 500;
   env.settings.relative_humidity = 100;
-  double q[mech::QUANTITY_COUNT];
+  double q[mech::MAX_QUANTITIES];
   mech::environment_values(mech::RateContext{250.0}, env, q);
   const double m = 500.0 * 100.0 / (1.380649e-23 * 250.0) * 1e-6;
   EXPECT_NEAR(q[mech::Q_M], m, 1e-14 * m);
@@ -193,7 +193,7 @@ TEST(Environment, ARateReadingTheZenithOrJChangesWithTime) {
   const std::vector<std::uint32_t> expected{0, 2, 3};
   EXPECT_EQ(std::vector<std::uint32_t>(compiled.time_dependent().begin(), compiled.time_dependent().end()), expected);
   // At noon of the default date and place: J(4) at the zenith there.
-  double q[mech::QUANTITY_COUNT];
+  double q[mech::MAX_QUANTITIES];
   mech::RateContext context{298.0, 1.0, 12 * 3600.0};
   mech::environment_values(context, mech::Environment{}, q);
   context.quantities = q;
@@ -279,6 +279,31 @@ TEST(EnvironmentRun, ABadDefinitionIsRefusedBeforeTheRun) {
     ASSERT_EQ(errors.size(), 1u) << b.says;
     EXPECT_NE(errors[0].find(b.says), std::string::npos) << errors[0];
   }
+}
+
+// A photolysis number the MCM lacks is given by the run (J57=...), which
+// may also replace one it has; not given, the run is refused before it
+// starts, naming the reaction.
+TEST(EnvironmentRun, APhotolysisNumberTheRunGivesIsTheOneTheRateReads) {
+  struct Given {
+    const char* rate;
+    std::vector<mech::QuantityText> definitions;
+    double k;
+  };
+  for (const Given& g : {Given{"J(57)", {{"J57", "1e-3"}}, 1e-3}, Given{"2*j(1300)", {{"j1300", "5e-4"}}, 1e-3},
+                         Given{"J(4)", {{"J4", "2e-3"}}, 2e-3},
+                         Given{"J(57)", {{"ZENITH", "0.5"}, {"J57", "0.5*J(4)"}}, 0.5 * 0.0083244648102902701418}}) {
+    std::vector<std::string> errors;
+    const auto y = run_decay(g.rate, g.definitions, 10.0, &errors);
+    ASSERT_TRUE(errors.empty()) << g.rate << ": " << errors[0];
+    ASSERT_EQ(y.size(), 2u) << g.rate;
+    EXPECT_NEAR(y[0], std::exp(-g.k * 10.0), 1e-8) << g.rate;
+  }
+  std::vector<std::string> errors;
+  run_decay("J(57)", {{"J58", "1e-3"}}, 10.0, &errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("rate coefficient of the reaction at m.eqn:2 is nan at TIME = 0", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("--define J<number>=EXPR"), std::string::npos) << errors[0];
 }
 
 TEST(EnvironmentRun, AZenithThatStopsBeingANumberEndsTheRunAtThatTime) {
