@@ -190,6 +190,14 @@ TEST(Cli, CheckListsTheRateLawsTheRatesCallInTheTablesOrder) {
                               "memory: dense Jacobian and LU, 2 x 3^2 doubles = 0.1 KiB\n"
                               "pattern: 6 non-zeros of 3^2, 7 in the sparse LU after ordering, 2 updates a factorisation\n"))
       << o.out;
+  // KPP 2's two-argument ARR2 is said as the form it is, beside the other.
+  write(dir / "kpp2.eqn", "#EQUATIONS\nA = B : ARR2(1.0e-12, 500) ;\n");
+  const auto kpp2 = kinsim(dir, {"check", "kpp2.eqn"});
+  EXPECT_EQ(kpp2.status, 0) << kpp2.err;
+  EXPECT_NE(kpp2.out.find("\nrate laws: ARR2(A0, B0)\n"), std::string::npos) << kpp2.out;
+  write(dir / "both.eqn", "#EQUATIONS\nA = B : ARR2(1.0e-12, 500) ;\nB = A : ARR2(1, 10, TEMP) ;\n");
+  const auto both = kinsim(dir, {"check", "both.eqn"});
+  EXPECT_NE(both.out.find("\nrate laws: ARR2(A, B, TEMP), ARR2(A0, B0)\n"), std::string::npos) << both.out;
 }
 
 // The table: header, one row per output time, every number the shortest
