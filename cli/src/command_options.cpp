@@ -1,6 +1,9 @@
 #include "command_options.hpp"
 
+#include <cctype>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "mech/environment.hpp"
 #include "mech/settings_check.hpp"
@@ -43,6 +46,18 @@ bool environment_number(O& o, std::string_view name, const std::string& value, s
   return true;
 }
 
+// A quantity's name as --define gives it: blanks around it do not count,
+// and a known one in any case is that one.
+std::string quantity_shown(std::string_view name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  if (const auto q = mech::find_quantity(name)) return std::string(mech::quantity_names()[*q]);
+  std::string upper(name);  // J57 and j57 are one photolysis number
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+bool same_quantity(std::string_view a, std::string_view b) { return quantity_shown(a) == quantity_shown(b); }
+
 constexpr Option ENVIRONMENT[] = {
     Option{.name = "--pressure", .value = "P", .help = "pressure in hPa: M = P / (k_B TEMP)", .fallback = "1013.25",
            .read = environment_number<&mech::EnvironmentSettings::pressure>},
@@ -73,7 +88,14 @@ constexpr Option ENVIRONMENT[] = {
                error.assign(name).append(": '").append(value).append("' is not NAME=EXPR");
                return false;
              }
-             o.definitions.push_back({value.substr(0, equals), value.substr(equals + 1)});
+             mech::QuantityText definition{value.substr(0, equals), value.substr(equals + 1)};
+             // A second definition of one quantity would silently replace the first.
+             for (const mech::QuantityText& d : o.definitions)
+               if (same_quantity(d.name, definition.name)) {
+                 error.assign(name).append(": ").append(quantity_shown(definition.name)).append(" is defined twice");
+                 return false;
+               }
+             o.definitions.push_back(std::move(definition));
              return true;
            }},
 };

@@ -1,6 +1,7 @@
 #include "option_values.hpp"
 
 #include <charconv>
+#include <utility>
 
 namespace cli {
 
@@ -84,9 +85,17 @@ bool file_name(std::string_view option, const std::string& text, std::string& ou
   return true;
 }
 
-bool name_list(std::string_view, const std::string& text, std::optional<std::vector<std::string>>& out,
-               std::string&) {
-  out = split(text, ',');
+bool name_list(std::string_view option, const std::string& text, std::optional<std::vector<std::string>>& out,
+               std::string& error) {
+  std::vector<std::string> names = split(text, ',');
+  // A name twice would be two copies of one column.
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (names[i] == names[j]) {
+        error = std::string(option) + ": '" + names[i] + "' is named twice";
+        return false;
+      }
+  out = std::move(names);
   return true;
 }
 

@@ -30,7 +30,8 @@ bool number_list(std::string_view option, const std::string& text, std::optional
 bool name_values(std::string_view option, const std::string& text, std::vector<mech::NamedValue>& pairs,
                  double* plain, std::string& error);
 bool file_name(std::string_view option, const std::string& text, std::string& out, std::string& error);
-// A,B,... as they are (checked against the mechanism later).
+// A,B,... as they are (checked against the mechanism later); a name given
+// twice is refused.
 bool name_list(std::string_view option, const std::string& text, std::optional<std::vector<std::string>>& out,
                std::string& error);
 // The text as it is, after those given before.

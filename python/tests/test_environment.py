@@ -36,6 +36,8 @@ def test_a_definition_reaches_the_ensemble():
 @pytest.mark.parametrize("define, says", [
     ({"FOO": "1"}, "unknown quantity 'FOO'"),
     ({"M": "O2"}, "may read only the quantities before M"),
+    ({"M": "2*M"}, "may read only the quantities before M, not M"),
+    ({"ZENITH": "acos(2)"}, "definition of ZENITH = acos[(]2[)] is nan at TIME = 0"),
     ({"M": "1 +"}, "definition of M"),
 ])
 def test_a_bad_definition_is_a_value_error(define, says):

@@ -55,6 +55,9 @@ TEST(Cli, UnknownOptionsAndMissingValuesAreErrorsWithAUsageLine) {
       {"unknown top option", {"--version"}, "kinsim: unknown option '--version'"},
       {"check without file", {"check"}, "kinsim: check needs a mechanism file"},
       {"repeated option", {"run", rob, "--to", "1", "--to=2"}, "kinsim: option --to given twice"},
+      {"a quantity defined twice", {"run", rob, "--to", "1", "--define", "M=2e19", "--define", " m=3e19"},
+       "kinsim: --define: M is defined twice"},
+      {"a column named twice", {"run", rob, "--to", "1", "--species", "A,B,A"}, "kinsim: --species: 'A' is named twice"},
   };
   const auto dir = fresh_dir("usage");
   for (const UsageCase& c : cases) {
@@ -99,6 +102,10 @@ TEST(Cli, BadInputCreatesNothingAndTruncatesNothing) {
        "kinsim: latitude must be between -90 and 90"},
       {{"run", example("kinsim"), "--to", "1", "--out", "new.csv", "--date", "2023-02-29"},
        "kinsim: --date: '2023-02-29' is not a date YYYY-MM-DD"},
+      {{"run", example("kinsim"), "--to", "1", "--out", "new.csv", "--lon", "540"},
+       "kinsim: longitude must be between -180 and 180"},
+      {{"run", example("kinsim"), "--to", "1", "--out", "new.csv", "--date", "1800-01-01"},
+       "kinsim: the date must be from 1950-01-01 to 2050-12-31"},
   };
   for (const Case& c : cases) {
     const auto o = kinsim(dir, c.args);
@@ -118,7 +125,7 @@ TEST(Cli, BadInputCreatesNothingAndTruncatesNothing) {
             "bad.eqn:3:9: error: unknown function 'FOO'\n"
             "B = C : FOO(2) ;\n"
             "        ^\n"
-            "bad.eqn:3:9: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, J\n"
+            "bad.eqn:3:9: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, FLOOR, MOD, J\n"
             "bad.eqn: 2 errors\n");
 }
 
@@ -183,6 +190,14 @@ TEST(Cli, CheckListsTheRateLawsTheRatesCallInTheTablesOrder) {
                               "memory: dense Jacobian and LU, 2 x 3^2 doubles = 0.1 KiB\n"
                               "pattern: 6 non-zeros of 3^2, 7 in the sparse LU after ordering, 2 updates a factorisation\n"))
       << o.out;
+  // KPP 2's two-argument ARR2 is said as the form it is, beside the other.
+  write(dir / "kpp2.eqn", "#EQUATIONS\nA = B : ARR2(1.0e-12, 500) ;\n");
+  const auto kpp2 = kinsim(dir, {"check", "kpp2.eqn"});
+  EXPECT_EQ(kpp2.status, 0) << kpp2.err;
+  EXPECT_NE(kpp2.out.find("\nrate laws: ARR2(A0, B0)\n"), std::string::npos) << kpp2.out;
+  write(dir / "both.eqn", "#EQUATIONS\nA = B : ARR2(1.0e-12, 500) ;\nB = A : ARR2(1, 10, TEMP) ;\n");
+  const auto both = kinsim(dir, {"check", "both.eqn"});
+  EXPECT_NE(both.out.find("\nrate laws: ARR2(A, B, TEMP), ARR2(A0, B0)\n"), std::string::npos) << both.out;
 }
 
 // The table: header, one row per output time, every number the shortest

@@ -26,6 +26,9 @@ TEST(KppCommandLine, StrictMakesEveryWarningAnError) {
   const std::string twice = "#EQUATIONS\nA = B : 1 ;\n#INITVALUES\nA = 1 ;\nA = 2 ;\n";
   const std::string unbalanced = "#INCLUDE atoms\n#DEFVAR\nO = O ;\nO2 = O + O ;\n#CHECK O ;\n"
                                  "#EQUATIONS\nO = O2 : 1 ;\n#INITVALUES\nO = 1 ;\n";
+  // #CHECKALL: every atom of #ATOMS; one reaction of two does not balance.
+  const std::string one_of_all = "#INCLUDE atoms\n#DEFVAR\nO = O ;\nO2 = O + O ;\n#CHECKALL\n"
+                                 "#EQUATIONS\nO2 = O + O : 1 ;\nO = O2 : 1 ;\n#INITVALUES\nO2 = 1 ;\n";
   struct Case {
     const char* what;
     std::string file;
@@ -40,6 +43,10 @@ TEST(KppCommandLine, StrictMakesEveryWarningAnError) {
       {"a warning", twice, false, 0, "m.eqn:5:1: warning: initial value of 'A' is set again"},
       {"mass balance, strict", unbalanced, true, 2, "m.eqn:7:1: warning: "},
       {"mass balance", unbalanced, false, 0, "m.eqn:7:1: warning: "},
+      {"every atom's balance, strict", one_of_all, true, 2,
+       "m.eqn:8:1: warning: reaction does not balance (products - reactants): O +1\n"},
+      {"every atom's balance", one_of_all, false, 0,
+       "m.eqn:8:1: warning: reaction does not balance (products - reactants): O +1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,7 +66,8 @@ TEST(KppCommandLine, StrictMakesEveryWarningAnError) {
 }
 
 // main.eqn includes mid.eqn (in the second of two directories), which
-// includes rates.eqn, next to it.
+// includes rates.eqn, next to it. Another rates.eqn in the first
+// directory is never read: the including file's neighbour comes first.
 TEST(KppCommandLine, IncludesAreFoundInTheIncludeDirsAndTheMechPath) {
   struct Case {
     const char* what;
@@ -74,6 +82,8 @@ TEST(KppCommandLine, IncludesAreFoundInTheIncludeDirsAndTheMechPath) {
       {"--include-dir=, the second", {"--include-dir=one", "--include-dir=two"}, "", true, 0, ""},
       {"KINSIM_MECH_PATH, the second", {}, "one:two", true, 0, ""},
       {"--include-dir before the path", {"--include-dir", "two"}, "one", true, 0, ""},
+      {"the neighbour before --include-dir", {"--include-dir", "one", "--include-dir", "two"}, "", true, 0, ""},
+      {"the neighbour before the path", {}, "one:two", true, 0, ""},
       {"not in the directories", {"--include-dir", "one"}, "", true, 2,
        "main.eqn:1:1: error: cannot find 'mid.eqn'"},
       {"an include of the include missing", {"--include-dir", "two"}, "", false, 2,
@@ -87,6 +97,7 @@ TEST(KppCommandLine, IncludesAreFoundInTheIncludeDirsAndTheMechPath) {
     write(dir / "main.eqn", "#INCLUDE mid.eqn\n#INITVALUES\nA = 1 ;\n");
     write(dir / "two" / "mid.eqn", "#EQUATIONS\n#INCLUDE rates.eqn\n");
     if (c.mid_there) write(dir / "two" / "rates.eqn", "A = B : 1 ;\n");
+    write(dir / "one" / "rates.eqn", "A = B : 5 ;\n");
     std::vector<std::string> args = {"check", "main.eqn"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string env = "KINSIM_MECH_PATH=";

@@ -77,7 +77,7 @@ TEST(KppRun, AFixedSpeciesColumnIsItsValueOnEveryRow) {
       {"--species before #LOOKAT", "#LOOKAT A; M;\n", {"--species", "M,B"}, "time,M,B", "M", AIR},
       {"--init sets it", "", {"--species", "A,O2", "--init", "O2=1.0000000000000002e18"}, "time,A,O2", "O2",
        1.0000000000000002e18},
-      {"#LOOKATALL: the variable ones", "#LOOKATALL\n", {}, "time,A,B", "", 0},
+      {"#LOOKATALL: every species, the fixed ones too", "#LOOKATALL\n", {}, "time,A,B,M,O2", "M", AIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -31,8 +31,10 @@ const std::vector<Case> CASES = {
     {"missing_equals", E + "A + B : 1.0 ;\n", "m.eqn:2:7: error: expected '+' or '=' after the reactants, found ':'"},
     {"unknown_function", E + "A = B : FOO(1.0) ;\n", "m.eqn:2:9: error: unknown function 'FOO'"},
     {"unknown_variable", E + "A = B : 2 * K1 ;\n", "m.eqn:2:13: error: unknown variable 'K1'"},
-    {"wrong_argument_count", E + "A = B : ARR2(1.0, 300) ;\n",
-     "m.eqn:2:9: error: ARR2(A, B, TEMP) takes 3 arguments, found 2"},
+    {"wrong_argument_count", E + "A = B : ARR2(1.0) ;\n",
+     "m.eqn:2:9: error: ARR2(A, B, TEMP) takes 3 arguments or ARR2(A0, B0) takes 2 arguments, found 1"},
+    {"wrong_argument_count_one_form", E + "A = B : ARR_AB(1.0, 300, 2) ;\n",
+     "m.eqn:2:9: error: ARR_AB(A0, B0) takes 2 arguments, found 3"},
     {"function_without_arguments", E + "A = B : EXP ;\n",
      "m.eqn:2:9: error: function 'EXP' needs its arguments: EXP(x)"},
     {"unclosed_parenthesis", E + "A = B : (1.0 + 2 ;\n",
@@ -62,6 +64,20 @@ const std::vector<Case> CASES = {
     {"statement_before_section", "A = B : 1.0 ;\n", "m.eqn:1:1: error: statement outside any section: start the file with #EQUATIONS"},
     {"no_reactions", "#INITVALUES\nTEMP = 300 ;\n",
      "m.eqn:1:1: error: no reactions: the file needs an #EQUATIONS section with at least one reaction"},
+    {"every_species_fixed", "#DEFFIX\nA = IGNORE ;\nB = IGNORE ;\n" + E + "A = B : 1.0 ;\n",
+     "m.eqn:1:1: error: every species is fixed (#DEFFIX): the mechanism has nothing to integrate"},
+    {"quantity_infinite", "#INLINE F90_RCONST\n  KX = 2\n  KZ = KX/(KX-KX)\n#ENDINLINE\n" + E + "A = B : KZ ;\n",
+     "m.eqn:3:3: error: the value of KZ is not finite at TEMP = 298.15 (inf)"},
+    {"quantity_not_a_number", "#INLINE F90_RCONST\n  KL = LOG(-1.0)\n#ENDINLINE\n" + E + "A = B : 2*KL ;\n",
+     "m.eqn:2:3: error: the value of KL is not finite at TEMP = 298.15 (nan)"},
+    {"end_before_start", "#INLINE F90_INIT\n  TSTART = 10\n  TEND = 5\n#ENDINLINE\n" + E + "A = B : 1.0 ;\n",
+     "m.eqn:3:3: error: TEND (5) must be after TSTART (10)"},
+    {"no_interval", "#INLINE F90_INIT\n  TEND = 5\n  DT = 0\n#ENDINLINE\n" + E + "A = B : 1.0 ;\n",
+     "m.eqn:3:3: error: DT must be positive and finite, found 0"},
+    {"unknown_photolysis_number", E + "A = B : 2*J(57) ;\n",
+     "m.eqn:2:11: warning: J(57): the MCM has no photolysis number 57; a run needs it given (--define J57=EXPR)"},
+    {"unknown_photolysis_number_not_whole", E + "A = B : J(4.5) ;\n",
+     "m.eqn:2:9: warning: J(4.5): the MCM has no photolysis number 4.5"},
     {"not_text", E + "A = B : 1.0 ;\n\x01\x02", "m.eqn:3:1: error: not a text file: byte 0x01"},
     {"invalid_utf8", E + "A = B : 1.0 ; { caf\xe9 }\n", "m.eqn:2:20: error: not a text file: byte 0xe9"},
     {"unknown_section", "#OUTPUT atoms\n" + E + "A = B : 1.0 ;\n",
@@ -107,7 +123,7 @@ TEST(Diagnostics, RenderTheLineAndACaretUnderTheColumn) {
             "dir/m.eqn:2:10: error: unknown function 'FOO'\n"
             "\tA = B : FOO(1) ;\n"
             "\t        ^\n"
-            "dir/m.eqn:2:10: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, J\n");
+            "dir/m.eqn:2:10: note: known functions: EXP, LOG, LOG10, SQRT, ARR2, ARR, ARR_ABC, ARR_AB, ARR_AC, EP2, EP3, FALL, K3RD_JPL, K3RD_IUPAC, PI, MIN, MAX, ABS, COS, SIN, ACOS, FLOOR, MOD, J\n");
 }
 
 TEST(Diagnostics, ColumnsCountCharactersNotBytes) {

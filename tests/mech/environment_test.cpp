@@ -86,11 +86,41 @@ TEST(Environment, EveryQuantityButTheZenithMatchesItsWorkedValue) {
   EXPECT_NEAR(rate_at_298("KRO2NO*0.995"), 9.0368030259619135463e-12 * 0.995, 1e-25);
 }
 
+// The place and day within the ranges the sun's formula is stated for
+// (latitude -90 to 90, longitude -180 to 180, 1950 to 2050); the edges
+// are taken.
+TEST(Environment, ThePlaceAndDayOutsideTheirRangesAreRefused) {
+  struct Place {
+    double latitude, longitude;
+    const char* date;
+    const char* refused;  // the start of the message, or "" when taken
+  };
+  const Place places[] = {
+      {90, 180, "1950-01-01", ""},
+      {-90, -180, "2050-12-31", ""},
+      {91, 0, "2000-03-20", "latitude must be between -90 and 90"},
+      {0, 540, "2000-03-20", "longitude must be between -180 and 180"},
+      {0, -180.5, "2000-03-20", "longitude must be between -180 and 180"},
+      {0, 0, "1949-12-31", "the date must be from 1950-01-01 to 2050-12-31"},
+      {0, 0, "2051-01-01", "the date must be from 1950-01-01 to 2050-12-31"},
+  };
+  for (const Place& p : places) {
+    mech::EnvironmentSettings settings;
+    settings.latitude = p.latitude;
+    settings.longitude = p.longitude;
+    settings.date = *mech::date_days(p.date);
+    mech::Environment env;
+    const std::string problem = mech::make_environment(settings, {}, env);
+    if (*p.refused == 0) EXPECT_EQ(problem, "") << p.date;
+    else EXPECT_EQ(problem.rfind(p.refused, 0), 0u) << problem;
+  }
+}
+
 TEST(Environment, TheAirFollowsPressureTemperatureAndHumidity) {
   mech::Environment env;
   env.settings.pressure = 500;
   env.settings.relative_humidity = 100;
-  double q[mech::QUANTITY_COUNT];
+  double q[mech::MAX_QUANTITIES];
   mech::environment_values(mech::RateContext{250.0}, env, q);
   const double m = 500.0 * 100.0 / (1.380649e-23 * 250.0) * 1e-6;
   EXPECT_NEAR(q[mech::Q_M], m, 1e-14 * m);
@@ -119,6 +149,8 @@ TEST(Environment, PhotolysisIsTheMcmFormulaAndZeroWithTheSunDown) {
   }
   // Numbers the MCM does not have.
   for (const double n : {0.0, 9.0, 10.0, 25.0, 57.0, 4.5}) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(n, 0.5))) << n;
+  // A zenith that is not a number is no night: the frequency is not one either.
+  for (const WorkedJ& w : J_AT_HALF) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(w.number, std::nan("")))) << w.number;
   // KPP's names: the MCM's numbers, not KPP's indices (J_HCHO_H is KPP's 9).
   struct Name {
     const char* name;
@@ -161,7 +193,7 @@ TEST(Environment, ARateReadingTheZenithOrJChangesWithTime) {
   const std::vector<std::uint32_t> expected{0, 2, 3};
   EXPECT_EQ(std::vector<std::uint32_t>(compiled.time_dependent().begin(), compiled.time_dependent().end()), expected);
   // At noon of the default date and place: J(4) at the zenith there.
-  double q[mech::QUANTITY_COUNT];
+  double q[mech::MAX_QUANTITIES];
   mech::RateContext context{298.0, 1.0, 12 * 3600.0};
   mech::environment_values(context, mech::Environment{}, q);
   context.quantities = q;
@@ -213,6 +245,22 @@ TEST(EnvironmentRun, AQuantityDefinedByTimeMakesItsRatesChangeWithTime) {
   EXPECT_NEAR(o2[0], std::exp(-0.2095 * 2.5), 1e-8);
 }
 
+TEST(EnvironmentRun, FloorAndModHoldAValueOverEachIntervalOfTime) {
+  // k = 1e-21 M: with M held at 1e19 (1 + FLOOR(TIME / 10)) the decay over
+  // 30 s is 0.01 (10 + 20 + 30); with M = 1e19 (1 + MOD(TIME, 10) / 10)
+  // each 10 s adds 0.01 (10 + 5).
+  struct Held {
+    const char* m;
+    double exponent;
+  };
+  for (const Held& h : {Held{"1e19*(1 + FLOOR(TIME/10))", 0.6}, Held{"1e19*(1 + (TIME - 10*FLOOR(TIME/10))/10)", 0.45},
+                        Held{"1e19*(1 + MOD(TIME, 10)/10)", 0.45}}) {
+    const auto y = run_decay("1e-21*M", {{"M", h.m}}, 30.0);
+    ASSERT_EQ(y.size(), 2u) << h.m;
+    EXPECT_NEAR(y[0], std::exp(-h.exponent), 1e-8) << h.m;
+  }
+}
+
 TEST(EnvironmentRun, ABadDefinitionIsRefusedBeforeTheRun) {
   struct Bad {
     mech::QuantityText definition;
@@ -220,14 +268,59 @@ TEST(EnvironmentRun, ABadDefinitionIsRefusedBeforeTheRun) {
   };
   for (const Bad& b : {Bad{{"FOO", "1"}, "unknown quantity 'FOO'"},
                        Bad{{"M", "O2"}, "may read only the quantities before M, not O2"},
+                       Bad{{"M", "2*M"}, "may read only the quantities before M, not M"},
                        Bad{{"M", "1 +"}, "definition of M = 1 +"},
                        Bad{{"ZENITH", "2 3"}, "unexpected text after the expression"},
-                       Bad{{"M", "J(4)"}, "not ZENITH"}}) {
+                       Bad{{"M", "J(4)"}, "not ZENITH"},
+                       Bad{{"ZENITH", "acos(2)"}, "definition of ZENITH = acos(2) is nan at TIME = 0"},
+                       Bad{{"M", "1/(TIME - TIME)"}, "definition of M = 1/(TIME - TIME) is inf at TIME = 0"}}) {
     std::vector<std::string> errors;
     run_decay("KMT01", {b.definition}, 1.0, &errors);
     ASSERT_EQ(errors.size(), 1u) << b.says;
     EXPECT_NE(errors[0].find(b.says), std::string::npos) << errors[0];
   }
+}
+
+// A photolysis number the MCM lacks is given by the run (J57=...), which
+// may also replace one it has; not given, the run is refused before it
+// starts, naming the reaction.
+TEST(EnvironmentRun, APhotolysisNumberTheRunGivesIsTheOneTheRateReads) {
+  struct Given {
+    const char* rate;
+    std::vector<mech::QuantityText> definitions;
+    double k;
+  };
+  for (const Given& g : {Given{"J(57)", {{"J57", "1e-3"}}, 1e-3}, Given{"2*j(1300)", {{"j1300", "5e-4"}}, 1e-3},
+                         Given{"J(4)", {{"J4", "2e-3"}}, 2e-3},
+                         Given{"J(57)", {{"ZENITH", "0.5"}, {"J57", "0.5*J(4)"}}, 0.5 * 0.0083244648102902701418}}) {
+    std::vector<std::string> errors;
+    const auto y = run_decay(g.rate, g.definitions, 10.0, &errors);
+    ASSERT_TRUE(errors.empty()) << g.rate << ": " << errors[0];
+    ASSERT_EQ(y.size(), 2u) << g.rate;
+    EXPECT_NEAR(y[0], std::exp(-g.k * 10.0), 1e-8) << g.rate;
+  }
+  std::vector<std::string> errors;
+  run_decay("J(57)", {{"J58", "1e-3"}}, 10.0, &errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("rate coefficient of the reaction at m.eqn:2 is nan at TIME = 0", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("--define J<number>=EXPR"), std::string::npos) << errors[0];
+}
+
+TEST(EnvironmentRun, AZenithThatStopsBeingANumberEndsTheRunAtThatTime) {
+  // cos(ZENITH) = 1 - TIME / 5 leaves [-1, 1] after 10 s: J(4) is then no
+  // number, and the run stops there instead of taking it for night.
+  const auto result = mech::parse("#EQUATIONS\nA = B : J(4) ;\n#INITVALUES\nA = 1 ;\n", "m.eqn");
+  ASSERT_TRUE(result.ok());
+  const mech::Compiled compiled(*result.mechanism);
+  mech::RunSettings s;
+  s.times = {20.0};
+  s.definitions = {{"ZENITH", "acos(1 - TIME/5)"}};
+  const mech::RunResult out = mech::run(compiled, {}, s, {});
+  EXPECT_TRUE(out.errors.empty());
+  EXPECT_FALSE(out.solver.ok());
+  EXPECT_LT(out.solver.t, 10.0);
+  const std::string message(out.solver.message.data());
+  EXPECT_NE(message.find("is nan at TIME = 10"), std::string::npos) << message;
 }
 
 }  // namespace

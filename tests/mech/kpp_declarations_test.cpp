@@ -37,6 +37,10 @@ const std::vector<Case> CASES = {
      "m.eqn:2:7: error: expected an atom or IGNORE, found '+'"},
     {"atom_not_in_atoms", "#ATOMS\nO ;\n#DEFVAR\nA = 2Q ;\n#EQUATIONS\nA = : 1 ;\n",
      "m.eqn:4:5: error: 'Q' is not an atom declared in #ATOMS"},
+    {"checked_atom_not_in_atoms", "#ATOMS\nO ;\n#CHECK Q ;\n#DEFVAR\nA = O ;\n#EQUATIONS\nA = : 1 ;\n",
+     "m.eqn:3:8: error: 'Q' is not an atom declared in #ATOMS"},
+    {"checked_atom_in_no_composition", "#CHECK Q ;\n#DEFVAR\nA = O ;\n#EQUATIONS\nA = : 1 ;\n",
+     "m.eqn:1:8: warning: 'Q' is in no species' composition: #CHECK has nothing of it to check"},
     {"include_not_found", "#INCLUDE other.spc\n#EQUATIONS\nA = : 1 ;\n",
      "m.eqn:1:1: error: cannot find 'other.spc'"},
     {"include_without_name", "#INCLUDE { nothing }\n#EQUATIONS\nA = : 1 ;\n",
@@ -82,6 +86,9 @@ const std::vector<Written> FORMS = {
     {"glued_decimal", "A = 0.61HO2 + 0.39OH : 1 ;", {{"HO2", 0.61}, {"OH", 0.39}}, 1},
     {"negative_product_after_minus", "A = B - 0.11 PAR : 1 ;", {{"B", 1}, {"PAR", -0.11}}, 1},
     {"negative_product_after_plus", "A = B + -0.11PAR : 1 ;", {{"B", 1}, {"PAR", -0.11}}, 1},
+    // A bare minus is -1, as KPP reads it (CBM-IV's "+ HO2 - PAR").
+    {"negative_product_bare_minus", "A = B + HO2 - PAR : 1 ;", {{"B", 1}, {"HO2", 1}, {"PAR", -1}}, 1},
+    {"negative_product_bare_minus_after_plus", "A = B + - PAR : 1 ;", {{"B", 1}, {"PAR", -1}}, 1},
     {"hv_after_reactant", "A + hv = B : 1 ;", {{"B", 1}}, 1},
     {"number_trailing_point", "A = B : 300. ;", {{"B", 1}}, 300},
     {"number_fortran_exponent", "A = B : 2.45d-12 ;", {{"B", 1}}, 2.45e-12},
@@ -149,6 +156,39 @@ TEST(FixedSpecies, SetVarAndSetFixMoveSpeciesBetweenRoles) {
   ASSERT_EQ(result.mechanism->fixed_species().size(), 1u);
   EXPECT_EQ(result.mechanism->fixed_species()[0], "O2");
   EXPECT_TRUE(result.mechanism->species_index("M").has_value());
+}
+
+// #LOOKATALL marks every species, as in KPP: the fixed ones too (after
+// the variable ones); #LOOKAT marks the ones it names.
+TEST(FixedSpecies, LookAtAllListsTheFixedSpeciesToo) {
+  const std::string species = "#DEFVAR\nA = IGNORE ;\nB = IGNORE ;\n#DEFFIX\nM = IGNORE ;\nO2 = IGNORE ;\n"
+                              "#EQUATIONS\nA + M = B : 1 ;\nB + O2 = A : 1 ;\n";
+  struct Case {
+    const char* lookat;
+    std::vector<std::string> looked_at;
+  };
+  for (const Case& c : {Case{"#LOOKATALL\n", {"A", "B", "M", "O2"}}, Case{"#LOOKAT O2; A;\n", {"O2", "A"}}}) {
+    const auto result = mech::parse(species + c.lookat, "m.eqn");
+    ASSERT_TRUE(result.ok()) << c.lookat;
+    const auto looked = result.mechanism->looked_at();
+    EXPECT_EQ(std::vector<std::string>(looked.begin(), looked.end()), c.looked_at) << c.lookat;
+  }
+}
+
+// C(ind_X) reads a variable species; of a fixed one (used in a reaction or
+// only declared) it says so, never that there is no such species.
+TEST(FixedSpecies, AConcentrationOfAFixedSpeciesInAQuantityIsRefusedAsFixed) {
+  for (const std::string reaction : {"A + M = B : KX ;\n", "A = B : KX ;\n"}) {
+    const auto result = mech::parse(DECLARED + "#INLINE F90_RCONST\n  KX = 1e-20*C(ind_M)\n#ENDINLINE\n#EQUATIONS\n" +
+                                        reaction,
+                                    "m.eqn");
+    std::vector<std::string> errors;
+    for (const auto& d : result.diagnostics)
+      if (d.severity == mech::Severity::error) errors.push_back(d.message);
+    ASSERT_EQ(errors.size(), 1u) << reaction;
+    EXPECT_EQ(errors[0], "C(ind_M) in the value of KX: M is a fixed species, which has no concentration in the state")
+        << reaction;
+  }
 }
 
 // ---- mass balance ----

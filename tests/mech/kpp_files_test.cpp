@@ -3,8 +3,12 @@
 // models read up to the rate laws this program has.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,6 +95,44 @@ TEST(KppFiles, IncludesAreSearchedInTheGivenDirectoriesAndErrorsShowTheChain) {
   }
   const auto deep = mech::load((dir / "d0.eqn").string());
   EXPECT_NE(first_line(deep.parsed).find("includes nest deeper than 32"), std::string::npos) << first_line(deep.parsed);
+}
+
+// An include that is there but cannot be read as text says the system's
+// reason, not "cannot find"; a byte that is not text is placed in the
+// included file itself, with the chain of includes.
+TEST(KppFiles, AnIncludeThatIsNoTextFileSaysWhyAtItsOwnPlace) {
+  const fs::path dir = fresh_dir("unreadable");
+  fs::create_directories(dir / "folder.eqn");
+  ASSERT_EQ(mkfifo((dir / "pipe.eqn").c_str(), 0644), 0);
+  fs::create_symlink(dir / "loop_b.eqn", dir / "loop_a.eqn");
+  fs::create_symlink(dir / "loop_a.eqn", dir / "loop_b.eqn");
+  write(dir / "latin1.eqn", "#EQUATIONS\nA = B : 1 ;\n{ caf\xe9 }\n");
+  struct Case {
+    std::string include;
+    std::string file;  // where the diagnostic is
+    int line, column;
+    std::string message;  // its start
+  };
+  const std::string main = (dir / "main.def").string();
+  const std::vector<Case> cases = {
+      {"folder.eqn", main, 1, 1, "cannot read " + (dir / "folder.eqn").string() + ": Is a directory"},
+      {"pipe.eqn", main, 1, 1, "cannot read " + (dir / "pipe.eqn").string() + ": not a regular file (a FIFO)"},
+      {"loop_a.eqn", main, 1, 1,
+       "cannot read " + (dir / "loop_a.eqn").string() + ": " + std::strerror(ELOOP)},
+      {"/dev/zero", main, 1, 1, "cannot read /dev/zero: not a regular file (a character device)"},
+      {"latin1.eqn", (dir / "latin1.eqn").string(), 3, 6,
+       "not a text file: byte 0xe9, included from " + main + ":1"},
+  };
+  for (const Case& c : cases) {
+    write(dir / "main.def", "#INCLUDE " + c.include + "\n");
+    const auto loaded = mech::load(main);
+    ASSERT_FALSE(loaded.parsed.diagnostics.empty()) << c.include;
+    const mech::Diagnostic& d = loaded.parsed.diagnostics[0];
+    EXPECT_EQ(d.file, c.file) << c.include;
+    EXPECT_EQ(d.at.line, c.line) << c.include;
+    EXPECT_EQ(d.at.column, c.column) << c.include;
+    EXPECT_EQ(d.message.rfind(c.message, 0), 0u) << d.message;
+  }
 }
 
 // KPP's own models read without a syntax error; what remains is only a

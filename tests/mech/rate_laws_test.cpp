@@ -5,11 +5,13 @@
 // signature when the count is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mech/compiled.hpp"
@@ -32,6 +34,8 @@ const std::map<std::string, std::function<double(const std::vector<double>&)>> C
     {"COS", [](const std::vector<double>& x) { return std::cos(x[0]); }},
     {"SIN", [](const std::vector<double>& x) { return std::sin(x[0]); }},
     {"ACOS", [](const std::vector<double>& x) { return std::acos(x[0]); }},
+    {"FLOOR", [](const std::vector<double>& x) { return std::floor(x[0]); }},
+    {"MOD", [](const std::vector<double>& x) { return x[0] - x[1] * std::trunc(x[0] / x[1]); }},
 };
 
 // Distinct arguments, so that a swap shows: 1.5, 2.75, 4, 5.25, ...
@@ -64,6 +68,8 @@ constexpr Worked WORKED[] = {
     {"LOG10", "LOG10(4)", 298, 1, 0.60205999132796239043},
     {"SQRT", "SQRT(5.25)", 298, 1, 2.2912878474779200033},
     {"ARR2", "ARR2(1.5, 2.75, 4)", 298, 1, 0.75424736695641143953},
+    // KPP 2's two-argument form, B0 with the opposite sign.
+    {"ARR2", "ARR2(1.5e-12, 500)", 298, 1, 8.0310674919653688658e-12},
     {"ARR", "ARR(1.8e-12, -220, 1.5)", 250, 1, 3.3012603827182208074e-12},
     {"ARR_ABC", "ARR_abc(1.8e-12, -220, 1.5)", 250, 1, 3.3012603827182208074e-12},
     {"ARR_AB", "ARR_ab(1.8e-11, -110)", 298, 1, 2.6036496744659625307e-11},
@@ -80,6 +86,8 @@ constexpr Worked WORKED[] = {
     {"COS", "COS(0.5)", 298, 1, 0.87758256189037271612},
     {"SIN", "SIN(0.5)", 298, 1, 0.47942553860420300027},
     {"ACOS", "ACOS(0.5)", 298, 1, 1.0471975511965977462},
+    {"FLOOR", "FLOOR(-1.5) + 3", 298, 1, 1},
+    {"MOD", "MOD(7.5, -2)", 298, 1, 1.5},  // the sign of A, as Fortran's
     // At TIME 0 the default place (longitude 0) is at midnight: no sun.
     {"J", "J(J_NO2)", 298, 1, 0},
 };
@@ -92,10 +100,16 @@ std::string lower(std::string_view s) {
   return l;
 }
 
+// The form of `name` the parsed rate calls (a name may have several).
+std::size_t called_form(const mech::RateExpression& rate, const std::string& name) {
+  for (const std::size_t i : mech::rate_law_forms(name))
+    if (rate.calls(i)) return i;
+  return mech::rate_laws().size();
+}
+
 TEST(RateLaws, EveryLawMatchesItsWorkedValueAtTheFilesTemperatureAndCfactor) {
   std::set<std::string> worked;
   for (const Worked& w : WORKED) {
-    worked.insert(w.law);
     std::string text = "#EQUATIONS\nA = B : ";
     text.append(w.call).append(" ;\n#INITVALUES\nTEMP = ").append(std::to_string(w.temp));
     text.append(" ;\nCFACTOR = ").append(std::to_string(w.cfactor)).append(" ;\n");
@@ -104,17 +118,19 @@ TEST(RateLaws, EveryLawMatchesItsWorkedValueAtTheFilesTemperatureAndCfactor) {
     const mech::Compiled compiled(*result.mechanism);
     std::vector<double> k(1);
     ASSERT_EQ(compiled.rate_coefficients(w.temp, {}, k), "") << w.call;
-    EXPECT_NEAR(k[0], w.value, 4e-15 * w.value) << w.call;
-    EXPECT_TRUE(result.mechanism->reactions()[0].rate.calls(*mech::find_rate_law(w.law))) << w.call;
+    EXPECT_NEAR(k[0], w.value, 4e-15 * std::fabs(w.value)) << w.call;
+    const std::size_t law = called_form(result.mechanism->reactions()[0].rate, w.law);
+    ASSERT_LT(law, mech::rate_laws().size()) << w.call;
+    worked.insert(mech::signature(mech::rate_laws()[law]));
     // A law that reads TEMP without taking it follows the temperature.
-    const bool reads = mech::rate_laws()[*mech::find_rate_law(w.law)].reads_temperature;
+    const bool reads = mech::rate_laws()[law].reads_temperature;
     EXPECT_EQ(result.mechanism->reactions()[0].rate.depends_on_temperature(), reads) << w.call;
     if (reads) {
       EXPECT_NE(result.mechanism->reactions()[0].rate.evaluate(w.temp + 10), k[0]) << w.call;
     }
   }
   for (const mech::RateLaw& law : mech::rate_laws())
-    EXPECT_TRUE(worked.count(std::string(law.name))) << law.name << " has no worked value";
+    EXPECT_TRUE(worked.count(mech::signature(law))) << mech::signature(law) << " has no worked value";
 }
 
 TEST(RateLaws, EveryLawIsItsClosedFormCalledByNameInAnyCase) {
@@ -132,7 +148,7 @@ TEST(RateLaws, EveryLawIsItsClosedFormCalledByNameInAnyCase) {
       const auto result = read_rate(call_text(written, x));
       ASSERT_TRUE(result.ok()) << written;
       EXPECT_EQ(result.mechanism->reactions()[0].rate.evaluate(300.0), expected) << written;
-      EXPECT_TRUE(result.mechanism->reactions()[0].rate.calls(*mech::find_rate_law(name))) << written;
+      EXPECT_TRUE(result.mechanism->reactions()[0].rate.calls(*mech::find_rate_law(name, law.arity))) << written;
     }
   }
 }
@@ -140,28 +156,40 @@ TEST(RateLaws, EveryLawIsItsClosedFormCalledByNameInAnyCase) {
 TEST(RateLaws, AWrongCountOrNoArgumentsNamesTheSignature) {
   for (const mech::RateLaw& law : mech::rate_laws()) {
     const std::string sig = mech::signature(law);
-    const auto more = read_rate(call_text(law.name, arguments(law.arity + 1)));
+    // One more argument than the name's longest form: every form is said.
+    std::size_t longest = 0;
+    std::string forms, signatures;
+    for (const std::size_t i : mech::rate_law_forms(law.name)) {
+      const mech::RateLaw& f = mech::rate_laws()[i];
+      longest = std::max(longest, f.arity);
+      signatures += (signatures.empty() ? "" : " or ") + mech::signature(f);
+      forms += (forms.empty() ? "" : " or ") + mech::signature(f) + " takes " + std::to_string(f.arity) +
+               (f.arity == 1 ? " argument" : " arguments");
+    }
+    EXPECT_NE(forms.find(sig), std::string::npos) << sig;
+    const auto more = read_rate(call_text(law.name, arguments(longest + 1)));
     ASSERT_FALSE(more.diagnostics.empty()) << sig;
-    EXPECT_EQ(more.diagnostics[0].message, sig + " takes " + std::to_string(law.arity) +
-                                                (law.arity == 1 ? " argument" : " arguments") + ", found " +
-                                                std::to_string(law.arity + 1));
+    EXPECT_EQ(more.diagnostics[0].message, forms + ", found " + std::to_string(longest + 1));
     if (law.arity == 0) continue;  // PI is written bare
     const auto bare = read_rate(std::string(law.name));
     ASSERT_FALSE(bare.diagnostics.empty()) << sig;
-    EXPECT_EQ(bare.diagnostics[0].message, "function '" + std::string(law.name) + "' needs its arguments: " + sig);
+    EXPECT_EQ(bare.diagnostics[0].message, "function '" + std::string(law.name) + "' needs its arguments: " + signatures);
   }
 }
 
 TEST(RateLaws, NamesAreUniqueUpperCaseAndDocumented) {
-  std::set<std::string> names;
+  std::set<std::pair<std::string, std::size_t>> names;  // a name may have forms of different counts
   for (const mech::RateLaw& law : mech::rate_laws()) {
     const std::string name(law.name);
-    EXPECT_TRUE(names.insert(lower(name)).second) << name << " twice";
+    EXPECT_TRUE(names.insert({lower(name), law.arity}).second) << name << " twice with " << law.arity << " arguments";
     for (char c : name) EXPECT_FALSE(c >= 'a' && c <= 'z') << name;
     EXPECT_FALSE(law.doc.empty()) << name;
     for (std::size_t i = 0; i < law.arity; ++i) EXPECT_FALSE(law.parameters[i].empty()) << name;
   }
   EXPECT_EQ(mech::signature(mech::rate_laws()[*mech::find_rate_law("arr2")]), "ARR2(A, B, TEMP)");
+  EXPECT_EQ(mech::signature(mech::rate_laws()[*mech::find_rate_law("arr2", 2)]), "ARR2(A0, B0)");
+  EXPECT_EQ(mech::rate_law_forms("Arr2").size(), 2u);
+  EXPECT_EQ(mech::rate_law_names().find("ARR2, ARR2"), std::string::npos);
   EXPECT_FALSE(mech::find_rate_law("ARR3"));
 }
 

@@ -22,10 +22,11 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // A <-> B with an Arrhenius step, so that the temperature decides whether
-// the coefficients can be had.
+// the coefficients can be had, and a step in daylight only.
 const mech::Compiled& two_species() {
   static const mech::Compiled compiled(*mech::parse("#EQUATIONS\n<F> A = B : ARR2(1.0e3, 2000.0, TEMP) ;\n"
-                                                    "<R> B = A : 0.5 ;\n#INITVALUES\nA = 1.0 ;\n",
+                                                    "<R> B = A : 0.5 ;\n<S> B = A : 0.5*SUN ;\n"
+                                                    "#INITVALUES\nA = 1.0 ;\n",
                                                     "two.eqn")
                                            .mechanism);
   return compiled;
@@ -77,6 +78,13 @@ TEST(SettingsCheck, EachBadValueIsRefusedWithItsSettingNamed) {
       {"tag unknown", [](auto& s) { s.rates = {{"X", 1.0}}; }, {}, mech::Setting::rates, "no reaction has the tag <X>"},
       {"rate given zero", [](auto& s) { s.rates = {{"R", 0.0}}; }, {}, mech::Setting::rates,
        "rate coefficient of the reaction <R> is 0"},
+      // One rule for every given rate, whatever the file's rate was.
+      {"rate of a daylight step given zero", [](auto& s) { s.rates = {{"S", 0.0}}; }, {}, mech::Setting::rates,
+       "rate coefficient of the reaction <S> is 0 as given; it must be positive and finite"},
+      {"rate given negative", [](auto& s) { s.rates = {{"S", -1.0}}; }, {}, mech::Setting::rates,
+       "rate coefficient of the reaction <S> is -1 as given"},
+      {"rate given NaN", [](auto& s) { s.rates = {{"R", NaN}}; }, {}, mech::Setting::rates,
+       "rate coefficient of the reaction <R> is nan as given"},
       {"temperature zero", [](auto& s) { s.temperature = 0.0; }, {}, mech::Setting::temperature,
        "temperature must be positive and finite, found 0"},
       {"coefficient overflowing at the temperature", [](auto& s) { s.temperature = 1e-300; }, {},

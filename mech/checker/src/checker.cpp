@@ -91,6 +91,10 @@ constexpr const char* DECLARED_AGAIN = "species '{name}' is declared again (firs
 constexpr const char* ROLE_UNDECLARED = "cannot set the role of '{name}': it is not declared";
 constexpr const char* UNKNOWN_ATOM = "'{name}' is not an atom declared in #ATOMS";
 constexpr const char* UNKNOWN_LISTED = "'{name}' is not a species of the mechanism";
+constexpr const char* ALL_FIXED = "every species is fixed (#DEFFIX): the mechanism has nothing to integrate";
+constexpr const char* QUANTITY_NOT_FINITE = "the value of {name} is not finite at TEMP = {at} ({})";
+constexpr const char* END_BEFORE_START = "TEND ({name}) must be after TSTART ({at})";
+constexpr const char* NO_INTERVAL = "DT must be positive and finite, found {}";
 
 // ---- applying them ---------------------------------------------------------
 
@@ -104,6 +108,7 @@ class Checker {
       if (s.no_effect) findings_.warning(s.at, filled(NO_EFFECT, "name", upper(s.keyword)));
     }
     for (const InlineAssignment& a : syntax.inline_assignments) run_default(a);
+    run_defaults_agree();
     for (const ValueStatement& v : syntax.values) value(v);
     declare(syntax);
     for (ReactionStatement& r : syntax.reactions) reaction(r);
@@ -114,6 +119,8 @@ class Checker {
     file_quantities(syntax);
     listed(syntax);
     if (complete_reactions_ == 0 && findings_.errors() == 0) findings_.error(Location{}, NO_REACTIONS);
+    if (complete_reactions_ > 0 && meaning_.variable.empty() && findings_.errors() == 0)
+      findings_.error(Location{}, ALL_FIXED);
     meaning_.temperature = temperature_;
     meaning_.cfactor = cfactor_;
     return std::move(meaning_);
@@ -136,10 +143,20 @@ class Checker {
   void run_default(const InlineAssignment& a) {
     RunDefaults& d = meaning_.run_defaults;
     if (a.name == "TSTART") d.start = a.value;
-    else if (a.name == "TEND") d.end = a.value;
-    else if (a.name == "DT") d.interval = a.value;
+    else if (a.name == "TEND") d.end = a.value, end_at_ = &a;
+    else if (a.name == "DT") d.interval = a.value, interval_at_ = &a;
     else if (a.value > 0) temperature_ = a.value;
     else findings_.error(a.at, with_value(VALUE_RULES[1].message, a.value));
+  }
+
+  // The file's times make a run (which would otherwise blame --to, not given).
+  void run_defaults_agree() {
+    const RunDefaults& d = meaning_.run_defaults;
+    if (d.end && !(*d.end > d.start.value_or(0.0)))
+      findings_.error(end_at_->at, filled(filled(END_BEFORE_START, "name", number_text(*d.end)), "at",
+                                          number_text(d.start.value_or(0.0))));
+    if (d.interval && !(std::isfinite(*d.interval) && *d.interval > 0))
+      findings_.error(interval_at_->at, with_value(NO_INTERVAL, *d.interval));
   }
 
   // #DEFVAR, #DEFFIX, then #SETVAR, #SETFIX; #ATOMS.
@@ -213,6 +230,8 @@ class Checker {
   void file_quantities(const Syntax& syntax) {
     std::map<std::string, std::size_t, std::less<>> variable;
     for (std::size_t i = 0; i < meaning_.variable.size(); ++i) variable.emplace(meaning_.variable[i], i);
+    if (!syntax.quantities.empty())
+      environment_values(RateContext{temperature_, cfactor_}, Environment{}, quantity_values_);
     for (const QuantityStatement& q : syntax.quantities) {
       FileQuantity f{q.name, {}, {}, q.at.at};
       std::vector<std::uint16_t> index;
@@ -220,10 +239,12 @@ class Checker {
       for (const std::string& name : q.species) {
         const auto it = variable.find(name);
         if (it == variable.end()) {
-          const bool known = meaning_.species.find(name).has_value();
+          // Fixed: in a reaction, or only declared so (KPP's M often is).
+          const auto declared = fixed_.find(name);
+          const bool fixed = meaning_.species.find(name).has_value() || (declared != fixed_.end() && declared->second);
           std::string message = "C(ind_";
           message.append(name).append(") in the value of ").append(q.name).append(": ");
-          if (known) message.append("a fixed species has no concentration in the state");
+          if (fixed) message.append(name).append(" is a fixed species, which has no concentration in the state");
           else message.append("no species of the mechanism is called ").append(name);
           findings_.error(q.at, std::move(message));
           ok = false;
@@ -232,13 +253,36 @@ class Checker {
         index.push_back(static_cast<std::uint16_t>(it->second));
         f.species.push_back(it->second);
       }
-      if (!ok) continue;
+      if (!ok) {
+        varying_.push_back(true);  // no value to check, nor those that read it
+        continue;
+      }
       f.expression = q.expression.with_species(index);
+      quantity_value(q, f.expression);
       meaning_.quantities.push_back(std::move(f));
     }
   }
 
-  // #LOOKAT and #MONITOR name species of the mechanism.
+  // A quantity that is one number for the whole run (it reads no TIME, no
+  // concentration, no quantity that does) is that number at the file's
+  // temperature: one that is not finite would stop any run at its start.
+  void quantity_value(const QuantityStatement& q, const RateExpression& e) {
+    const std::size_t i = varying_.size();  // its place among the file's quantities
+    bool varies = e.depends_on_time() || e.reads_state();
+    for (std::size_t j = 0; j < i && !varies; ++j) varies = varying_[j] && e.reads_quantity(QUANTITY_COUNT + j);
+    varying_.push_back(varies);
+    if (i >= MAX_FILE_QUANTITIES) return;  // the reader refuses so many
+    const double v = e.evaluate(RateContext{temperature_, cfactor_, 0.0, quantity_values_});
+    quantity_values_[QUANTITY_COUNT + i] = v;
+    if (!varies && !std::isfinite(v))  // a NaN's sign is the libm's: said without it
+      findings_.error(q.at, with_value(filled(filled(QUANTITY_NOT_FINITE, "name", q.name), "at", number_text(temperature_)),
+                                       std::isnan(v) ? std::fabs(v) : v));
+  }
+  double quantity_values_[MAX_QUANTITIES] = {};
+  std::vector<bool> varying_;
+
+  // #LOOKAT and #MONITOR name species of the mechanism; #LOOKATALL marks
+  // every one, as KPP does: the fixed ones too, after the variable ones.
   void listed(const Syntax& syntax) {
     const auto names = [&](const std::vector<ListedName>& list, std::vector<std::string>& out) {
       for (const ListedName& n : list) {
@@ -246,8 +290,12 @@ class Checker {
         else findings_.warning(n.at, filled(UNKNOWN_LISTED, "name", n.name));
       }
     };
-    if (syntax.lookat_all) meaning_.looked_at = meaning_.variable;
-    else names(syntax.lookat, meaning_.looked_at);
+    if (syntax.lookat_all) {
+      meaning_.looked_at = meaning_.variable;
+      meaning_.looked_at.insert(meaning_.looked_at.end(), meaning_.fixed.begin(), meaning_.fixed.end());
+    } else {
+      names(syntax.lookat, meaning_.looked_at);
+    }
     names(syntax.monitor, meaning_.monitored);
   }
 
@@ -354,6 +402,8 @@ class Checker {
   std::map<std::string, const DeclarationStatement*> declared_;  // the last declaration of each
   std::map<std::string, bool> fixed_;  // declared species -> fixed
   std::size_t complete_reactions_ = 0;
+  const InlineAssignment* end_at_ = nullptr;  // the last TEND and DT of the file's #INLINE ..._INIT
+  const InlineAssignment* interval_at_ = nullptr;
 };
 
 }  // namespace

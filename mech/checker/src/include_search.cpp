@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
-#include "text_check.hpp"
 
 namespace mech::detail {
 
@@ -35,6 +36,23 @@ std::optional<std::string> read_whole_file(const std::string& path, std::string&
   return text;
 }
 
+namespace {
+
+// Why a place that is not a regular file cannot be read as one.
+std::string not_a_file(std::filesystem::file_type type, const std::error_code& ec) {
+  using std::filesystem::file_type;
+  switch (type) {
+    case file_type::directory: return std::strerror(EISDIR);
+    case file_type::fifo: return "not a regular file (a FIFO)";
+    case file_type::character: return "not a regular file (a character device)";
+    case file_type::block: return "not a regular file (a block device)";
+    case file_type::socket: return "not a regular file (a socket)";
+    default: return ec ? ec.message() : "not a regular file";
+  }
+}
+
+}  // namespace
+
 IncludeSearch::IncludeSearch(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {
   const char* path = std::getenv("KINSIM_MECH_PATH");
   for (std::string_view rest = path ? path : ""; !rest.empty();) {
@@ -58,20 +76,28 @@ std::optional<SourceId> IncludeSearch::open(Sources& sources, SourceId from, con
   // KPP's own includes name a file without its ".kpp" ("#INCLUDE atoms").
   if (!written.has_extension())
     for (std::size_t i = 0, n = places.size(); i < n; ++i) places.push_back(places[i].string() + ".kpp");
+  // A place that holds something other than a file (a directory, a FIFO,
+  // /dev/zero, a loop of links) is passed over for a later one, and its
+  // reason is the error when no place holds a file. Whether the bytes are
+  // text is the reader's to say, at their own line.
+  std::string unreadable;
   for (const fs::path& place : places) {
     std::error_code ec;
-    if (!fs::is_regular_file(place, ec)) continue;
+    const fs::file_status status = fs::status(place, ec);
+    if (status.type() == fs::file_type::not_found) continue;
     const std::string path = place.lexically_normal().string();
+    if (status.type() != fs::file_type::regular) {
+      if (unreadable.empty()) unreadable = "cannot read " + path + ": " + not_a_file(status.type(), ec);
+      continue;
+    }
     auto text = read_whole_file(path, error);
     if (!text) return std::nullopt;
-    if (const auto bad = find_non_text(*text)) {
-      error = path + " is not a text file (byte " + std::to_string(*bad) + ")";
-      return std::nullopt;
-    }
     return sources.add(path, std::move(*text));
   }
-  error = "cannot find '" + name + "' next to " + sources[from].name +
-          (dirs_.empty() ? "" : " nor in the include directories");
+  if (!unreadable.empty()) error = std::move(unreadable);
+  else
+    error = "cannot find '" + name + "' next to " + sources[from].name +
+            (dirs_.empty() ? "" : " nor in the include directories");
   return std::nullopt;
 }
 

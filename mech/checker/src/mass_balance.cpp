@@ -23,6 +23,13 @@ void add_side(const SpeciesTable& species, const std::vector<Term>& side, double
   }
 }
 
+bool in_some_composition(const SpeciesTable& species, const std::string& atom) {
+  for (const SpeciesEntry& e : species.entries())
+    for (const AtomCount& a : e.composition)
+      if (a.atom == atom) return true;
+  return false;
+}
+
 }  // namespace
 
 void check_mass_balance(const Syntax& syntax, const SpeciesTable& species, const std::vector<Reaction>& reactions,
@@ -30,7 +37,17 @@ void check_mass_balance(const Syntax& syntax, const SpeciesTable& species, const
   std::vector<std::string> checked;
   if (syntax.check_all)
     for (const auto& [atom, line] : atoms) checked.push_back(atom);
-  for (const ListedName& a : syntax.checked_atoms) checked.push_back(a.name);
+  for (const ListedName& a : syntax.checked_atoms) {
+    // An atom #CHECK names must be one there is: declared in #ATOMS (when
+    // the file declares them), or in some species' composition.
+    if (!atoms.empty() && !atoms.count(a.name)) {
+      findings.error(a.at, "'" + a.name + "' is not an atom declared in #ATOMS");
+      continue;
+    }
+    if (atoms.empty() && !in_some_composition(species, a.name))
+      findings.warning(a.at, "'" + a.name + "' is in no species' composition: #CHECK has nothing of it to check");
+    checked.push_back(a.name);
+  }
   if (checked.empty()) return;
   std::size_t r = 0;
   for (const ReactionStatement& statement : syntax.reactions) {

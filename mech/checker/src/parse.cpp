@@ -53,15 +53,6 @@ class MechanismBuilder {
   }
 };
 
-namespace {
-
-std::string byte_text(unsigned char c) {
-  static const char* hex = "0123456789abcdef";
-  return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
-}
-
-}  // namespace
-
 ParseResult parse(std::string_view text, const std::string& file_name) {
   return detail::parse_with(text, file_name, nullptr);
 }
@@ -72,8 +63,7 @@ ParseResult detail::parse_with(std::string_view text, const std::string& file_na
   detail::Findings findings;
   ParseResult result;
   if (const auto bad = detail::find_non_text(text)) {
-    findings.error(detail::locate(sources, main, *bad),
-                   "not a text file: " + byte_text(static_cast<unsigned char>(text[*bad])));
+    findings.error(detail::locate(sources, main, *bad), detail::non_text_message(static_cast<unsigned char>(text[*bad])));
     result.diagnostics = std::move(findings).diagnostics(sources, MAX_ERRORS, result.stopped_early);
     return result;
   }

@@ -257,6 +257,11 @@ std::string Compiled::rate_coefficients(double temperature, std::span<const Rate
   for (const RateOverride& o : overrides) {
     const auto r = mechanism_.reaction_index(o.tag);
     if (!r) return "no reaction has the tag <" + o.tag + ">";
+    // A given rate is held to one rule, whatever the file's rate was
+    // (constant, switched off, or one of time such as k * SUN).
+    if (!(std::isfinite(o.value) && o.value > 0))
+      return "rate coefficient of the reaction <" + o.tag + "> is " + number_text(o.value) +
+             " as given; it must be positive and finite";
     k[*r] = o.value;
   }
   // A reaction whose coefficient the file makes zero (at its own

@@ -8,6 +8,7 @@
 #include "findings.hpp"
 #include "lexer.hpp"
 #include "name_case.hpp"
+#include "photolysis_numbers.hpp"
 #include "rate_parser.hpp"
 
 namespace mech {
@@ -167,11 +168,12 @@ std::string define_quantity(Environment& environment, std::string_view name, std
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
   std::string shown;
   shown.append(name);
+  if (const auto j = detail::photolysis_definition_number(name)) return detail::define_photolysis(environment, *j, name, text);
   const auto index = find_quantity(name);
   if (!index) {
     std::string known;
     for (const std::string_view n : NAMES) known.append(known.empty() ? "" : ", ").append(n);
-    return joined({"unknown quantity '", shown, "' (known: ", known, ")"});
+    return joined({"unknown quantity '", shown, "' (known: ", known, ", and J<number>: a photolysis number)"});
   }
   detail::Sources sources;
   detail::Findings findings;
@@ -196,6 +198,7 @@ std::string make_environment(const EnvironmentSettings& settings, std::span<cons
                              Environment& out) {
   out.settings = settings;
   out.definitions.clear();
+  out.photolysis.clear();
   const auto number = [](double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", v);
@@ -207,9 +210,12 @@ std::string make_environment(const EnvironmentSettings& settings, std::span<cons
     return joined({"relative humidity must be between 0 and 100 (percent), found ", number(settings.relative_humidity)});
   if (!(settings.latitude >= -90 && settings.latitude <= 90))
     return joined({"latitude must be between -90 and 90 (degrees), found ", number(settings.latitude)});
-  if (!std::isfinite(settings.longitude))
-    return joined({"longitude must be finite (degrees), found ", number(settings.longitude)});
-  if (!std::isfinite(settings.date)) return "the date must be finite";
+  if (!(settings.longitude >= -180 && settings.longitude <= 180))
+    return joined({"longitude must be between -180 and 180 (degrees), found ", number(settings.longitude)});
+  // The years the sun's formula is stated for (about 0.01 degree); beyond
+  // them a run gives its own ZENITH by --define.
+  if (!(settings.date >= *date_days("1950-01-01") && settings.date <= *date_days("2050-12-31")))
+    return "the date must be from 1950-01-01 to 2050-12-31, the years of the sun's formula (or --define ZENITH=...)";
   for (const QuantityText& d : definitions)
     if (std::string e = define_quantity(out, d.name, d.expression); !e.empty()) return e;
   return {};
@@ -217,6 +223,8 @@ std::string make_environment(const EnvironmentSettings& settings, std::span<cons
 
 bool Environment::time_dependent_definitions() const {
   for (const QuantityDefinition& d : definitions)
+    if (d.expression.depends_on_time()) return true;
+  for (const PhotolysisDefinition& d : photolysis)
     if (d.expression.depends_on_time()) return true;
   return false;
 }
@@ -232,6 +240,7 @@ void environment_values(const RateContext& context, const Environment& environme
     // A definition reads the quantities before it only (the reader sees to that).
     out[i] = given ? given->expression.evaluate(inner) : ENTRIES[i].formula(in);
   }
+  detail::photolysis_values(context, environment, out);
 }
 
 double solar_zenith(double latitude, double longitude, double date, double seconds) {
@@ -275,6 +284,7 @@ std::optional<double> date_days(std::string_view text) {
 double mcm_photolysis(double number, double zenith) {
   for (const Photolysis& p : PHOTOLYSIS)
     if (number == p.number) {
+      if (std::isnan(zenith)) return zenith;  // no angle is no night: the run must not take it for one
       if (!(std::fabs(zenith) < PI / 2)) return 0.0;
       const double c = std::cos(zenith);
       return p.l * std::pow(c, p.m) * std::exp(-p.n / c);

@@ -2,6 +2,7 @@
 
 #include "mech/environment.hpp"
 #include "name_case.hpp"
+#include "photolysis_numbers.hpp"
 
 #include <cmath>
 #include <utility>
@@ -23,6 +24,9 @@ double natural_log(double x) { return std::log(x); }
 double common_log(double x) { return std::log10(x); }
 double square_root(double x) { return std::sqrt(x); }
 double arrhenius2(double a, double b, double t) { return a * std::exp(-b / t); }
+// KPP 2's library had a two-argument ARR2 whose B0 enters with the opposite
+// sign (its CBM-IV model writes it so): A0 * EXP(+B0 / TEMP).
+double arrhenius2_kpp2(Context c, double a0, double b0) { return a0 * std::exp(b0 / c.temperature); }
 
 double arr_abc(Context c, double a0, double b0, double c0) {
   return a0 * std::exp(-b0 / c.temperature) * std::pow(c.temperature / 300.0, c0);
@@ -84,9 +88,17 @@ double absolute(double x) { return std::fabs(x); }
 double cosine(double x) { return std::cos(x); }
 double sine(double x) { return std::sin(x); }
 double arc_cosine(double x) { return std::acos(x); }
+// Fortran's FLOOR and MOD (the remainder with the sign of A, as fmod):
+// with them a rate can hold a value over each interval of TIME.
+double floor_of(double x) { return std::floor(x); }
+double remainder_of(double a, double p) { return std::fmod(a, p); }
 
-// The MCM's photolysis frequency at the context's zenith angle.
-double photolysis(Context c, double number) { return mcm_photolysis(number, c.quantities[Q_ZENITH]); }
+// The photolysis frequency the run gives the number, else the MCM's at the
+// context's zenith angle.
+double photolysis(Context c, double number) {
+  if (const auto given = detail::defined_photolysis(c.quantities, number)) return *given;
+  return mcm_photolysis(number, c.quantities[Q_ZENITH]);
+}
 
 // ---- the table's entries ---------------------------------------------------
 
@@ -148,6 +160,7 @@ constexpr RateLaw LAWS[] = {
     law<common_log>("LOG10", {"x"}, "the base-10 logarithm of x"),
     law<square_root>("SQRT", {"x"}, "the square root of x"),
     law<arrhenius2>("ARR2", {"A", "B", "TEMP"}, "Arrhenius: A * EXP(-B / TEMP)"),
+    law<arrhenius2_kpp2>("ARR2", {"A0", "B0"}, "KPP 2's two-argument form: A0 * EXP(+B0 / TEMP)"),
     law<arr_abc>("ARR", {"A0", "B0", "C0"}, "Arrhenius: A0 * EXP(-B0 / TEMP) * (TEMP / 300)**C0"),
     law<arr_abc>("ARR_ABC", {"A0", "B0", "C0"}, "Arrhenius: A0 * EXP(-B0 / TEMP) * (TEMP / 300)**C0"),
     law<arr_ab>("ARR_AB", {"A0", "B0"}, "Arrhenius: A0 * EXP(-B0 / TEMP)"),
@@ -169,6 +182,8 @@ constexpr RateLaw LAWS[] = {
     law<cosine>("COS", {"x"}, "the cosine of x (radians)"),
     law<sine>("SIN", {"x"}, "the sine of x (radians)"),
     law<arc_cosine>("ACOS", {"x"}, "the arc cosine of x, in radians"),
+    law<floor_of>("FLOOR", {"x"}, "the largest whole number not above x"),
+    law<remainder_of>("MOD", {"A", "P"}, "A - P * (A / P truncated to a whole number), with the sign of A"),
     zenith_law(law<photolysis>("J", {"N"},
                                "MCM photolysis number N (or KPP's J_O3_O1D ... J_NOA): l cos(ZENITH)^m exp(-n / cos(ZENITH)), 0 when the sun is down")),
 };
@@ -181,6 +196,19 @@ std::optional<std::size_t> find_rate_law(std::string_view name) {
   for (std::size_t i = 0; i < std::size(LAWS); ++i)
     if (detail::equal_ignoring_case(LAWS[i].name, name)) return i;
   return std::nullopt;
+}
+
+std::optional<std::size_t> find_rate_law(std::string_view name, std::size_t arity) {
+  for (std::size_t i = 0; i < std::size(LAWS); ++i)
+    if (LAWS[i].arity == arity && detail::equal_ignoring_case(LAWS[i].name, name)) return i;
+  return std::nullopt;
+}
+
+std::vector<std::size_t> rate_law_forms(std::string_view name) {
+  std::vector<std::size_t> forms;
+  for (std::size_t i = 0; i < std::size(LAWS); ++i)
+    if (detail::equal_ignoring_case(LAWS[i].name, name)) forms.push_back(i);
+  return forms;
 }
 
 std::string signature(const RateLaw& law) {
@@ -196,9 +224,10 @@ std::string signature(const RateLaw& law) {
 
 std::string rate_law_names() {
   std::string s;
-  for (const RateLaw& law : LAWS) {
+  for (std::size_t i = 0; i < std::size(LAWS); ++i) {
+    if (*find_rate_law(LAWS[i].name) != i) continue;  // a second form of a name said once
     if (!s.empty()) s += ", ";
-    s += law.name;
+    s += LAWS[i].name;
   }
   return s;
 }

@@ -49,6 +49,7 @@ class ExpressionReader {
   ExpressionResult read() {
     ExpressionResult result;
     if (sum()) {
+      result.photolysis = std::move(photolysis_);
       try {
         result.expression = RateExpression(std::move(program_));
       } catch (const std::invalid_argument&) {
@@ -181,7 +182,7 @@ class ExpressionReader {
         program_.push_back({Op::call, static_cast<std::uint16_t>(*law), 0.0});
         return true;
       }
-      if (law) return fail(at, "function " + quoted(tok.text) + " needs its arguments: " + signature(rate_laws()[*law]));
+      if (law) return fail(at, "function " + quoted(tok.text) + " needs its arguments: " + signatures(tok.text));
       return fail(at, "unknown variable " + quoted(tok.text));
     }
     if (names_.species && equal_ignoring_case(tok.text, "C")) return concentration(at);
@@ -200,11 +201,32 @@ class ExpressionReader {
     if (peek().kind != Tok::rparen)
       return fail(pos_, "expected ',' or ')' in the arguments of " + std::string(f.name) + ", found " + shown(peek()));
     ++pos_;
-    if (count != f.arity)
-      return fail(at, signature(f) + " takes " + std::to_string(f.arity) +
-                          (f.arity == 1 ? " argument" : " arguments") + ", found " + std::to_string(count));
-    program_.push_back({Op::call, static_cast<std::uint16_t>(*law), 0.0});
+    // A name with forms of different counts (ARR2) is read by its count.
+    const auto form = find_rate_law(tok.text, count);
+    if (!form) return fail(at, wrong_count(tok.text, count));
+    // A compound argument ends in its operator: a constant last is the whole.
+    if (rate_laws()[*form].reads_zenith && program_.back().op == Op::constant)
+      photolysis_.push_back({program_.back().value, at});
+    program_.push_back({Op::call, static_cast<std::uint16_t>(*form), 0.0});
     return true;
+  }
+
+  // "ARR2(A, B, TEMP) or ARR2(A0, B0)": every form of the name.
+  static std::string signatures(std::string_view name) {
+    std::string text;
+    for (const std::size_t i : rate_law_forms(name)) text.append(text.empty() ? "" : " or ").append(signature(rate_laws()[i]));
+    return text;
+  }
+
+  // "ARR2(A, B, TEMP) takes 3 arguments, found 4", each form said.
+  static std::string wrong_count(std::string_view name, std::size_t count) {
+    std::string message;
+    for (const std::size_t i : rate_law_forms(name)) {
+      const RateLaw& f = rate_laws()[i];
+      message.append(message.empty() ? "" : " or ").append(signature(f)).append(" takes ");
+      message.append(std::to_string(f.arity)).append(f.arity == 1 ? " argument" : " arguments");
+    }
+    return message.append(", found ").append(std::to_string(count));
   }
 
   // C(ind_X): the concentration of species X.
@@ -236,6 +258,7 @@ class ExpressionReader {
   bool allow_variables_;
   const FileNames& names_;
   std::vector<Instruction> program_;
+  std::vector<PhotolysisCall> photolysis_;
   ExpressionError error_;
 };
 

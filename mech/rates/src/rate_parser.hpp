@@ -20,9 +20,16 @@ struct ExpressionError {
 // Reads one expression starting at tokens[pos]; on success pos is the first
 // token after it. allow_variables false makes TEMP, CFACTOR, TIME and SUN
 // unknown variables (initial values are plain numbers).
+// A call J(N) whose argument is one number (J(57), J(J_NO2)): the number
+// and the token of J, for the reader to check it against the MCM's list.
+struct PhotolysisCall {
+  double number;
+  std::size_t token;
+};
 struct ExpressionResult {
   std::optional<RateExpression> expression;
   ExpressionError error;
+  std::vector<PhotolysisCall> photolysis;
 };
 // Names a file adds: its own quantities (#INLINE F90_RCONST assignments
 // read so far; the i-th is quantity QUANTITY_COUNT + i), and, inside such

@@ -9,9 +9,12 @@
 #include "inline_init.hpp"
 #include "inline_rconst.hpp"
 #include "lexer.hpp"
+#include "mech/environment.hpp"
 #include "name_case.hpp"
+#include "number_text.hpp"
 #include "rate_parser.hpp"
 #include "syntax.hpp"
+#include "text_check.hpp"
 
 namespace mech::detail {
 
@@ -258,6 +261,14 @@ class Reader {
     for (const Stream& s : streams_)
       if (sources_[s.source].name == sources_[*source].name)
         return findings_.error(at, quoted(name) + " includes itself" + chain);
+    // Bytes that are not text are placed in the included file, where they are.
+    if (const auto bad = find_non_text(sources_[*source].text)) {
+      std::string included_from = ", included from ";
+      included_from.append(sources_[at.source].name).append(":").append(std::to_string(at.at.line));
+      return findings_.error(locate(sources_, *source, *bad),
+                             non_text_message(static_cast<unsigned char>(sources_[*source].text[*bad])) +
+                                 included_from + chain);
+    }
     const Section section = section_;
     enter(*source, at);
     section_ = section;
@@ -397,6 +408,7 @@ class Reader {
     }
     r.rate = std::move(*expr.expression);
     r.rate_at = tokens()[rate_token].where;
+    for (const PhotolysisCall& j : expr.photolysis) unknown_photolysis(j);
     const Token& last = tokens()[pos_ - 1];
     r.rate_text = std::string(text_.substr(r.rate_at.offset, last.where.offset + last.text.size() - r.rate_at.offset));
     if (kind() != Tok::semicolon) {
@@ -425,10 +437,13 @@ class Reader {
   // else, which the caller checks.
   bool side(std::vector<WrittenTerm>& terms, bool& hv, bool reactants) {
     if (kind() == Tok::equals || kind() == Tok::colon) return true;  // empty side
-    // Lumped mechanisms take a product away: "= A - 0.11 PAR" or "+ -0.11 PAR".
+    // Lumped mechanisms take a product away: "= A - 0.11 PAR", "+ -0.11 PAR",
+    // or "- PAR" (-1 PAR, as KPP reads it).
     double sign = 1.0;
     for (;;) {
-      if (!reactants && kind() == Tok::minus && tokens()[pos_ + 1].kind == Tok::number) sign = -sign, ++pos_;
+      if (!reactants && kind() == Tok::minus &&
+          (tokens()[pos_ + 1].kind == Tok::number || tokens()[pos_ + 1].kind == Tok::name))
+        sign = -sign, ++pos_;
       double coefficient = 1.0;
       const std::size_t coefficient_token = pos_;
       if (kind() == Tok::number) {
@@ -471,6 +486,17 @@ class Reader {
       if (kind() != Tok::plus) return true;
       ++pos_;
     }
+  }
+
+  // J(57) of a number the MCM's list lacks (older exports, a model's own
+  // channels) is NaN unless the run gives it: said here, at its place.
+  void unknown_photolysis(const PhotolysisCall& j) {
+    if (!std::isnan(mcm_photolysis(j.number, 0.0))) return;
+    const std::string number = number_text(j.number);
+    std::string message = "J(" + number + "): the MCM has no photolysis number " + number;
+    if (j.number == std::floor(j.number) && j.number >= 1 && j.number < 1e5)
+      message.append("; a run needs it given (--define J").append(number).append("=EXPR)");
+    findings_.warning(tokens()[j.token].where, std::move(message));
   }
 
   // ---- #INITVALUES ----

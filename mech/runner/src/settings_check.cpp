@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "mech/environment.hpp"
+#include "mech/rate_laws.hpp"
 #include "number_text.hpp"
+#include "photolysis_numbers.hpp"
 
 namespace mech {
 
@@ -13,6 +16,19 @@ namespace {
 using detail::number_text;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0; }
+
+// Whether the run gives reaction r's rate (--rate): then the file's is not read.
+bool given(const Mechanism& m, const RunSettings& s, std::size_t r) {
+  for (const RateOverride& o : s.rates)
+    if (m.reaction_index(o.tag) == r) return true;
+  return false;
+}
+
+std::string_view trimmed(std::string_view name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
 
 void check_times(const RunSettings& s, std::vector<BadSetting>& out) {
   if (!std::isfinite(s.t0)) out.push_back({Setting::t0, "the start time must be finite"});
@@ -32,10 +48,54 @@ void check_times(const RunSettings& s, std::vector<BadSetting>& out) {
   }
 }
 
+// A quantity defined by the run is a number at the start (acos(2) is not):
+// the rates that read it would be no numbers, or J's taken for night.
+std::string definitions_problem(const Mechanism& m, const RunSettings& s, double temperature,
+                                const Environment& environment) {
+  if ((environment.definitions.empty() && environment.photolysis.empty()) || !positive_finite(temperature)) return {};
+  double values[MAX_QUANTITIES];
+  environment_values(RateContext{temperature, m.cfactor(), s.t0}, environment, values);
+  for (const QuantityText& d : s.definitions) {
+    const std::string_view name = trimmed(d.name);
+    double value = 0;
+    if (const auto q = find_quantity(name)) value = values[*q];
+    else if (const auto j = detail::photolysis_definition_number(name)) value = *detail::defined_photolysis(values, *j);
+    if (!std::isfinite(value))
+      return "definition of " + std::string(name) + " = " + d.expression + " is " + number_text(value) +
+             " at TIME = " + number_text(s.t0);
+  }
+  return {};
+}
+
+// A rate that changes with time is a number at the start (one of the
+// state is the integration's to judge): J(57) of a number the MCM lacks
+// and the run does not give is none at any time, so the run would stop at
+// its first step with a row written.
+std::string timed_rates_problem(const Compiled& compiled, const RunSettings& s, double temperature,
+                                const Environment& environment) {
+  const Mechanism& m = compiled.mechanism();
+  const auto reactions = m.reactions();
+  double quantities[MAX_QUANTITIES];
+  RateContext context{temperature, m.cfactor(), s.t0};
+  compiled.quantities(context, environment, nullptr, quantities);
+  context.quantities = quantities;
+  const auto j = find_rate_law("J");
+  for (std::size_t r = 0; r < reactions.size(); ++r) {
+    if (!reactions[r].rate.depends_on_time() || compiled.is_state_dependent(r) || given(m, s, r)) continue;
+    const double k = reactions[r].rate.evaluate(context);
+    if (!std::isnan(k)) continue;
+    std::string message = "rate coefficient of the " + compiled.reaction_place(r) + " is nan at TIME = " + number_text(s.t0);
+    if (j && reactions[r].rate.calls(*j))
+      message += ": a photolysis number it reads is neither the MCM's nor given (--define J<number>=EXPR)";
+    return message;
+  }
+  return {};
+}
+
 // The coefficients come from the temperature and the overrides together;
 // their first problem is blamed on the overrides when one of them is at
 // fault (an unknown tag, or the first bad coefficient is one given), else
-// on the temperature.
+// on the temperature. A given rate must itself be positive and finite.
 void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vector<BadSetting>& out) {
   const Mechanism& m = compiled.mechanism();
   const double temperature = s.temperature.value_or(m.temperature());
@@ -44,9 +104,17 @@ void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vec
     out.push_back({Setting::environment, std::move(e)});
     return;
   }
+  if (std::string e = definitions_problem(m, s, temperature, environment); !e.empty()) {
+    out.push_back({Setting::environment, std::move(e)});
+    return;
+  }
   std::vector<double> k(compiled.reaction_count());
   std::string problem = compiled.rate_coefficients(temperature, s.rates, k, environment);
-  if (problem.empty()) return;
+  if (problem.empty()) {
+    if (std::string e = timed_rates_problem(compiled, s, temperature, environment); !e.empty())
+      out.push_back({Setting::environment, std::move(e)});
+    return;
+  }
   Setting blamed = Setting::temperature;
   if (positive_finite(temperature)) {
     std::size_t first_bad = k.size();
@@ -54,7 +122,7 @@ void check_coefficients(const Compiled& compiled, const RunSettings& s, std::vec
       if (!positive_finite(k[r])) first_bad = r;
     for (const RateOverride& o : s.rates) {
       const auto r = m.reaction_index(o.tag);
-      if (!r || *r == first_bad) blamed = Setting::rates;
+      if (!r || *r == first_bad || !positive_finite(o.value)) blamed = Setting::rates;
     }
   }
   out.push_back({blamed, std::move(problem)});

@@ -36,4 +36,12 @@ std::optional<std::size_t> find_non_text(std::string_view text) {
   return std::nullopt;
 }
 
+std::string non_text_message(unsigned char byte) {
+  static const char* hex = "0123456789abcdef";
+  std::string message = "not a text file: byte 0x";
+  message += hex[byte >> 4];
+  message += hex[byte & 15];
+  return message;
+}
+
 }  // namespace mech::detail

@@ -4,11 +4,15 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mech::detail {
 
 // Offset of the first byte that makes text not text, or nothing.
 std::optional<std::size_t> find_non_text(std::string_view text);
+
+// "not a text file: byte 0xe9": the error at such a byte.
+std::string non_text_message(unsigned char byte);
 
 }  // namespace mech::detail

@@ -33,9 +33,13 @@ std::span<const std::string_view> quantity_names();
 std::optional<std::size_t> find_quantity(std::string_view name);
 inline constexpr std::size_t QUANTITY_COUNT = 38;
 // The built-in quantities and those a file defines (#INLINE F90_RCONST),
-// which follow them: QUANTITY_COUNT + i is the file's i-th.
+// which follow them: QUANTITY_COUNT + i is the file's i-th. Then the
+// photolysis numbers a run gives (--define J57=...): from PHOTOLYSIS_AT
+// their count, then a number and its value for each.
 inline constexpr std::size_t MAX_FILE_QUANTITIES = 200;
-inline constexpr std::size_t MAX_QUANTITIES = QUANTITY_COUNT + MAX_FILE_QUANTITIES;
+inline constexpr std::size_t MAX_PHOTOLYSIS_DEFINITIONS = 32;
+inline constexpr std::size_t PHOTOLYSIS_AT = QUANTITY_COUNT + MAX_FILE_QUANTITIES;
+inline constexpr std::size_t MAX_QUANTITIES = PHOTOLYSIS_AT + 1 + 2 * MAX_PHOTOLYSIS_DEFINITIONS;
 
 // What a run states of the air and the place.
 struct EnvironmentSettings {
@@ -57,9 +61,16 @@ struct QuantityDefinition {
   RateExpression expression;
 };
 
+// A photolysis number by an expression (J(57), which the MCM's list lacks).
+struct PhotolysisDefinition {
+  double number;
+  RateExpression expression;
+};
+
 struct Environment {
   EnvironmentSettings settings;
   std::vector<QuantityDefinition> definitions;  // a later one of the same index wins
+  std::vector<PhotolysisDefinition> photolysis;  // one a number
   // Whether some quantity changes with TIME besides ZENITH (a definition
   // that reads TIME or SUN).
   bool time_dependent_definitions() const;
@@ -73,18 +84,21 @@ struct QuantityText {
 
 // Makes quantity `name` (any case) the expression `text`, of TIME, TEMP,
 // CFACTOR, SUN and the quantities before it (and the rate laws), replacing
-// its formula or an earlier definition. "" on success, else the problem.
+// its formula or an earlier definition; `name` J<number> (J57) gives that
+// photolysis number, of all the quantities. "" on success, else the problem.
 std::string define_quantity(Environment& environment, std::string_view name, std::string_view text);
 
 // The environment of settings and definitions in order; "" or the first
 // problem (a pressure that is not positive and finite, a relative
-// humidity outside [0, 100], a latitude outside [-90, 90], a longitude or
-// date that is not finite, a definition that cannot be made).
+// humidity outside [0, 100], a latitude outside [-90, 90], a longitude
+// outside [-180, 180], a date outside 1950-01-01 to 2050-12-31, a definition
+// that cannot be made).
 std::string make_environment(const EnvironmentSettings& settings, std::span<const QuantityText> definitions,
                              Environment& out);
 
-// Fills out[0 .. QUANTITY_COUNT) at context's TEMP and TIME (context's
-// own quantities are not read). Allocation-free.
+// Fills out[0 .. QUANTITY_COUNT) and the run's photolysis numbers from
+// out[PHOTOLYSIS_AT] (out holds MAX_QUANTITIES) at context's TEMP and TIME
+// (context's own quantities are not read). Allocation-free.
 void environment_values(const RateContext& context, const Environment& environment, double* out);
 
 // The solar zenith angle in radians, with n = date + seconds / 86400
@@ -103,7 +117,7 @@ double solar_zenith(double latitude, double longitude, double date, double secon
 
 // The MCM's photolysis frequency number n (1-8, 11-24, 31-35, 41, 51-56)
 // at zenith angle z: l cos(z)^m exp(-n / cos(z)), 0 for |z| >= 90
-// degrees; NaN for a number the MCM does not have.
+// degrees; NaN for a number the MCM does not have, or a zenith that is NaN.
 double mcm_photolysis(double number, double zenith);
 
 // The MCM photolysis number of KPP's name for it (J_O3_O1D = 1, ...,

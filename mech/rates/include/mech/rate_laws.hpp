@@ -54,13 +54,19 @@ struct RateLaw {
 // Every rate law, in a fixed order (an index into it names a law).
 std::span<const RateLaw> rate_laws();
 
-// The index of the law called `name` (any case), or nothing.
+// The index of the law called `name` (any case), or nothing. A name may
+// have forms of different argument counts (ARR2: KPP's three-argument form
+// and KPP 2's two-argument one, each with its own formula); the first
+// overload finds its first form, the second the form of `arity` arguments.
 std::optional<std::size_t> find_rate_law(std::string_view name);
+std::optional<std::size_t> find_rate_law(std::string_view name, std::size_t arity);
+// Every form of `name` (any case), in table order.
+std::vector<std::size_t> rate_law_forms(std::string_view name);
 
 // "ARR2(A, B, TEMP)": the name and its parameters, as messages show it.
 std::string signature(const RateLaw& law);
 
-// "EXP, LOG, ...": every law's name, in table order.
+// "EXP, LOG, ...": every law's name once, in table order.
 std::string rate_law_names();
 
 // KPP's diurnal factor at `seconds` from midnight of day 0: 0 before 4:30
