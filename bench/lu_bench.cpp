@@ -3,9 +3,9 @@
 // right-looking GETRF algorithm compiled with the same flags
 // (bench/getrf_reference.cpp), LAPACK's dgetrf and Eigen's PartialPivLU, at
 // the sizes the solver meets, dense and bidiagonal; the banded LU against
-// the dense one on long tridiagonal and pentadiagonal systems. Every timed iteration copies the
-// matrix into the work array first (Eigen's compute() copies it too); the
-// copy alone is timed as lu_copy.
+// the dense one on long tridiagonal and pentadiagonal systems. Every timed
+// iteration copies the matrix into the work array first (Eigen's compute()
+// copies it too); the copy alone is timed as lu_copy.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>

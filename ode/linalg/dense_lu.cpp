@@ -142,8 +142,8 @@ void panel_step(Real* __restrict c0, Real* __restrict c1, Real* __restrict c2, s
 // returns which of the four steps the rows below must take: bit m set when
 // step j0+m does not skip the column.
 template <class Real>
-inline unsigned rows_of_u(Real* c, const Real* l0, const Real* l1, const Real* l2, ZeroSteps<Real, NB>& zero,
-                   std::size_t j0) {
+inline unsigned rows_of_u(Real* c, const Real* l0, const Real* l1, const Real* l2,
+                          ZeroSteps<Real, NB>& zero, std::size_t j0) {
   unsigned taken = 0;
   if (!zero.skip(0, c[j0])) {
     taken |= 1u;
@@ -305,7 +305,8 @@ int dense_lu_factor(Real* a, std::size_t n, std::size_t ld, int* piv) noexcept {
       bool skips = false;
       for (std::size_t j = k + 1; j < j1; ++j) skips = skips || zero.skip(k - j0, col(j)[k]);
       if (!skips) {
-        panel_step(col(k + 1), col(std::min(k + 2, j1 - 1)), col(std::min(k + 3, j1 - 1)), later, ck, k + 1, n);
+        panel_step(col(k + 1), col(std::min(k + 2, j1 - 1)), col(std::min(k + 3, j1 - 1)), later, ck,
+                   k + 1, n);
       } else {
         for (std::size_t j = k + 1; j < j1; ++j)
           if (!zero.skip(k - j0, col(j)[k])) axpy(col(j), ck, col(j)[k], k + 1, n);
@@ -321,8 +322,8 @@ int dense_lu_factor(Real* a, std::size_t n, std::size_t ld, int* piv) noexcept {
     }
     if (j1 == n) break;
     // 2. The trailing columns take the panel's steps: its rows of U first
-    // (the unit lower solve), then the rows below.
-    // Two columns that take all four steps go through one pass together.
+    // (the unit lower solve), then the rows below; two columns that take all
+    // four steps go through one pass together.
     if (j1 - j0 == NB) {
       const Real* l[NB] = {col(j0), col(j0 + 1), col(j0 + 2), col(j0 + 3)};
       constexpr unsigned all = (1u << NB) - 1;
