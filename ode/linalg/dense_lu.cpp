@@ -1,8 +1,11 @@
 #include "ode/linalg/dense_lu.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace ode::linalg {
@@ -26,13 +29,19 @@ void scale_multipliers(Real* col, std::size_t from, std::size_t to, Real pivot) 
 
 // Whether the multipliers col[from .. to-1] are all finite: a product with
 // an infinite or NaN one is NaN even when its u is zero, so only a finite
-// column's zero u makes the step on that column an exact no-op. A sum of
-// the multipliers times zero is NaN exactly when one of them is not finite.
+// column's zero u makes the step on that column an exact no-op. A value is
+// not finite when its exponent field is all ones; adding one unit of the
+// exponent to that field carries into the sign bit exactly then. Integer
+// and, add and or only, so the test runs as vectors.
 template <class Real>
 bool finite_multipliers(const Real* col, std::size_t from, std::size_t to) {
-  Real probe = 0;
-  for (std::size_t i = from; i < to; ++i) probe += col[i] * Real(0);
-  return probe == probe;
+  using Bits = std::conditional_t<sizeof(Real) == 8, std::uint64_t, std::uint32_t>;
+  constexpr Bits exponent = std::bit_cast<Bits>(std::numeric_limits<Real>::infinity());
+  constexpr Bits unit = exponent & ~(exponent << 1);  // its lowest bit
+  constexpr Bits sign = ~(~Bits(0) >> 1);
+  Bits carried = 0;
+  for (std::size_t i = from; i < to; ++i) carried |= (std::bit_cast<Bits>(col[i]) & exponent) + unit;
+  return (carried & sign) == 0;
 }
 
 // Step k leaves a later column alone when that column's u(k,j) is zero and
@@ -212,6 +221,7 @@ void rows_below_panel(Real* c, const Real* const* l, unsigned taken, std::size_t
     subtract4(c, l[0], l[1], l[2], l[3], c[j0], c[j0 + 1], c[j0 + 2], c[j0 + 3], j0 + NB, n);
     return;
   }
+  if (taken == 0) return;
   for (unsigned m = 0; m < NB; ++m)
     if (taken & (1u << m)) axpy(c, l[m], c[j0 + m], j0 + NB, n);
 }
