@@ -2,10 +2,10 @@
 // registered with Google Benchmark): the dense LU in double against the
 // right-looking GETRF algorithm compiled with the same flags
 // (bench/getrf_reference.cpp), LAPACK's dgetrf and Eigen's PartialPivLU, at
-// the sizes the solver meets; the banded LU against the dense one on long
-// tridiagonal and pentadiagonal systems. Every timed iteration copies the
-// matrix into the work array first (Eigen's compute() copies it too); the
-// copy alone is timed as lu_copy.
+// the sizes the solver meets, dense and bidiagonal; the banded LU against
+// the dense one on long tridiagonal and pentadiagonal systems. Every timed
+// iteration copies the matrix into the work array first (Eigen's compute()
+// copies it too); the copy alone is timed as lu_copy.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -108,6 +108,49 @@ BENCHMARK(lu_ours)->Apply(dense_sizes);
 BENCHMARK(lu_getrf_reference)->Apply(dense_sizes);
 BENCHMARK(lu_lapack_dgetrf)->Apply(dense_sizes);
 BENCHMARK(lu_eigen)->Apply(dense_sizes);
+
+// A chain's iteration matrix stored dense: the diagonal and the one below
+// it (y_i' = k y_(i-1) - k y_i), every u(k,j) right of the diagonal zero.
+// The factorisation's steps skip the columns whose u is zero, as the GETRF
+// algorithm does; the counts of instructions (callgrind) are the measure.
+std::vector<double> bidiagonal_matrix(std::size_t n) {
+  std::mt19937 gen(static_cast<unsigned>(n) * 5u + 3u);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> a(n * n, 0.0);
+  for (std::size_t j = 0; j < n; ++j) {
+    a[j + j * n] = 4.0 + u(gen);
+    if (j + 1 < n) a[j + 1 + j * n] = u(gen);
+  }
+  return a;
+}
+
+void lu_ours_bidiagonal(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto a = bidiagonal_matrix(n);
+  std::vector<double> work(n * n);
+  std::vector<int> piv(n);
+  for (auto _ : state) {
+    std::memcpy(work.data(), a.data(), n * n * sizeof(double));
+    benchmark::DoNotOptimize(ode::linalg::dense_lu_factor(work.data(), n, n, piv.data()));
+    benchmark::ClobberMemory();
+  }
+}
+
+void lu_getrf_reference_bidiagonal(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto a = bidiagonal_matrix(n);
+  std::vector<double> work(n * n);
+  std::vector<int> piv(n);
+  for (auto _ : state) {
+    std::memcpy(work.data(), a.data(), n * n * sizeof(double));
+    bench::getrf_reference(work.data(), static_cast<int>(n), piv.data());
+    benchmark::DoNotOptimize(work.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(lu_ours_bidiagonal)->Arg(20)->Arg(50)->Arg(100);
+BENCHMARK(lu_getrf_reference_bidiagonal)->Arg(20)->Arg(50)->Arg(100);
 
 // The solve with the factors, ours against Eigen's (which writes a
 // vector of its own).

@@ -1,8 +1,11 @@
 #include "ode/linalg/dense_lu.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace ode::linalg {
@@ -23,6 +26,54 @@ void scale_multipliers(Real* col, std::size_t from, std::size_t to, Real pivot) 
     for (std::size_t i = from; i < to; ++i) col[i] /= pivot;
   }
 }
+
+// Whether the multipliers col[from .. to-1] are all finite: a product with
+// an infinite or NaN one is NaN even when its u is zero, so only a finite
+// column's zero u makes the step on that column an exact no-op. A value is
+// not finite when its exponent field is all ones; adding one unit of the
+// exponent to that field carries into the sign bit exactly then. Integer
+// and, add and or only, so the test runs as vectors.
+template <class Real>
+bool finite_multipliers(const Real* col, std::size_t from, std::size_t to) {
+  using Bits = std::conditional_t<sizeof(Real) == 8, std::uint64_t, std::uint32_t>;
+  constexpr Bits exponent = std::bit_cast<Bits>(std::numeric_limits<Real>::infinity());
+  constexpr Bits unit = exponent & ~(exponent << 1);  // its lowest bit
+  constexpr Bits sign = ~(~Bits(0) >> 1);
+  Bits carried = 0;
+  for (std::size_t i = from; i < to; ++i) carried |= (std::bit_cast<Bits>(col[i]) & exponent) + unit;
+  return (carried & sign) == 0;
+}
+
+// Step k leaves a later column alone when that column's u(k,j) is zero and
+// the step's multipliers are finite: every product l(i,k)*u(k,j) is then a
+// zero, and subtracting it changes no value. This is what makes the dense
+// factorisation of a band or bidiagonal matrix cost O(n^2), not O(n^3).
+// Whether a step's multipliers are finite is worked out the first time a
+// zero u asks, once per step: a matrix without zeros never pays for it.
+// Up to Steps steps at once (a panel's), step m's multipliers at
+// col[m][from[m] .. to-1].
+template <class Real, std::size_t Steps>
+class ZeroSteps {
+ public:
+  explicit ZeroSteps(std::size_t to) : to_(to) {}
+  void start(std::size_t m, const Real* col, std::size_t from) {
+    col_[m] = col;
+    from_[m] = from;
+    finite_[m] = unknown;
+  }
+  bool skip(std::size_t m, Real u) {
+    if (u != Real(0)) return false;
+    if (finite_[m] == unknown) finite_[m] = finite_multipliers(col_[m], from_[m], to_) ? yes : no;
+    return finite_[m] == yes;
+  }
+
+ private:
+  enum State : unsigned char { unknown, yes, no };
+  std::size_t to_;
+  const Real* col_[Steps] = {};
+  std::size_t from_[Steps] = {};
+  State finite_[Steps] = {};
+};
 
 // c(i) -= l(i)*u for i in [from, to): one step on one column.
 template <class Real>
@@ -96,15 +147,30 @@ void panel_step(Real* __restrict c0, Real* __restrict c1, Real* __restrict c2, s
 // A full panel's NB = 4 steps (multiplier columns l0..l3 of steps j0 ..
 // j0+3) on one trailing column c: first its rows j0+1 .. j0+3 of U (the
 // unit lower solve), then every row from j0+4 to n-1, each element's four
-// products subtracted in step order.
+// products subtracted in step order. rows_of_u does the first part and
+// returns which of the four steps the rows below must take: bit m set when
+// step j0+m does not skip the column.
 template <class Real>
-void panel_rows_of_u(Real* c, const Real* l0, const Real* l1, const Real* l2, std::size_t j0) {
-  c[j0 + 1] -= l0[j0 + 1] * c[j0];
-  c[j0 + 2] -= l0[j0 + 2] * c[j0];
-  c[j0 + 3] -= l0[j0 + 3] * c[j0];
-  c[j0 + 2] -= l1[j0 + 2] * c[j0 + 1];
-  c[j0 + 3] -= l1[j0 + 3] * c[j0 + 1];
-  c[j0 + 3] -= l2[j0 + 3] * c[j0 + 2];
+inline unsigned rows_of_u(Real* c, const Real* l0, const Real* l1, const Real* l2,
+                          ZeroSteps<Real, NB>& zero, std::size_t j0) {
+  unsigned taken = 0;
+  if (!zero.skip(0, c[j0])) {
+    taken |= 1u;
+    c[j0 + 1] -= l0[j0 + 1] * c[j0];
+    c[j0 + 2] -= l0[j0 + 2] * c[j0];
+    c[j0 + 3] -= l0[j0 + 3] * c[j0];
+  }
+  if (!zero.skip(1, c[j0 + 1])) {
+    taken |= 2u;
+    c[j0 + 2] -= l1[j0 + 2] * c[j0 + 1];
+    c[j0 + 3] -= l1[j0 + 3] * c[j0 + 1];
+  }
+  if (!zero.skip(2, c[j0 + 2])) {
+    taken |= 4u;
+    c[j0 + 3] -= l2[j0 + 3] * c[j0 + 2];
+  }
+  if (!zero.skip(3, c[j0 + 3])) taken |= 8u;
+  return taken;
 }
 
 template <class Real>
@@ -144,10 +210,28 @@ void subtract4(Real* __restrict b, const Real* __restrict c0, const Real* __rest
   }
 }
 
+// The rows below a full panel of one trailing column c, for the steps in
+// taken (from rows_of_u): all four in one pass, or those taken one pass
+// each in step order, which subtracts from every element the same products
+// in the same order.
+template <class Real>
+void rows_below_panel(Real* c, const Real* const* l, unsigned taken, std::size_t j0, std::size_t n) {
+  constexpr unsigned all = (1u << NB) - 1;
+  if (taken == all) {
+    subtract4(c, l[0], l[1], l[2], l[3], c[j0], c[j0 + 1], c[j0 + 2], c[j0 + 3], j0 + NB, n);
+    return;
+  }
+  if (taken == 0) return;
+  for (unsigned m = 0; m < NB; ++m)
+    if (taken & (1u << m)) axpy(c, l[m], c[j0 + m], j0 + NB, n);
+}
+
 // The step-by-step elimination for a fixed small order (up to 16, the
 // models of a few species): with N known the compiler unrolls and
 // vectorises every loop without remainders, which below about 16 beats the
-// panels' bookkeeping.
+// panels' bookkeeping. It subtracts every product, zeros too: a test of u
+// per column costs these unrolled loops a fifth more instructions on a
+// dense 4-by-4 matrix, more than skipping saves at such orders.
 template <class Real, std::size_t N>
 int factor_small(Real* a, std::size_t ld, int* piv) {
   for (std::size_t k = 0; k < N; ++k) {
@@ -215,6 +299,7 @@ int dense_lu_factor(Real* a, std::size_t n, std::size_t ld, int* piv) noexcept {
     const std::size_t j1 = std::min(j0 + NB, n);  // panel: columns j0 .. j1-1
     // 1. The panel, step by step.
     bool exchanged = false;
+    ZeroSteps<Real, NB> zero(n);
     for (std::size_t k = j0; k < j1; ++k) {
       Real* ck = col(k);
       const std::size_t p = pivot_row(ck, k, n);
@@ -225,8 +310,17 @@ int dense_lu_factor(Real* a, std::size_t n, std::size_t ld, int* piv) noexcept {
         for (std::size_t j = j0; j < j1; ++j) std::swap(col(j)[k], col(j)[p]);
       }
       scale_multipliers(ck, k + 1, n, ck[k]);
-      panel_step(col(k + 1), col(std::min(k + 2, j1 - 1)), col(std::min(k + 3, j1 - 1)), j1 - 1 - k, ck,
-                 k + 1, n);
+      zero.start(k - j0, ck, k + 1);
+      const std::size_t later = j1 - 1 - k;
+      bool skips = false;
+      for (std::size_t j = k + 1; j < j1; ++j) skips = skips || zero.skip(k - j0, col(j)[k]);
+      if (!skips) {
+        panel_step(col(k + 1), col(std::min(k + 2, j1 - 1)), col(std::min(k + 3, j1 - 1)), later, ck,
+                   k + 1, n);
+      } else {
+        for (std::size_t j = k + 1; j < j1; ++j)
+          if (!zero.skip(k - j0, col(j)[k])) axpy(col(j), ck, col(j)[k], k + 1, n);
+      }
     }
     // The panel's exchanges in the other columns, one column at a time.
     for (std::size_t j = 0; j < n && exchanged; ++j) {
@@ -238,24 +332,35 @@ int dense_lu_factor(Real* a, std::size_t n, std::size_t ld, int* piv) noexcept {
     }
     if (j1 == n) break;
     // 2. The trailing columns take the panel's steps: its rows of U first
-    // (the unit lower solve), then the rows below.
+    // (the unit lower solve), then the rows below; two columns that take all
+    // four steps go through one pass together.
     if (j1 - j0 == NB) {
-      const Real *l0 = col(j0), *l1 = col(j0 + 1), *l2 = col(j0 + 2), *l3 = col(j0 + 3);
+      const Real* l[NB] = {col(j0), col(j0 + 1), col(j0 + 2), col(j0 + 3)};
+      constexpr unsigned all = (1u << NB) - 1;
       std::size_t j = j1;
-      for (; j + 1 < n; j += 2) {
-        panel_rows_of_u(col(j), l0, l1, l2, j0);
-        panel_rows_of_u(col(j + 1), l0, l1, l2, j0);
-        update2x4(col(j), col(j + 1), l0, l1, l2, l3, j0, n);
-      }
-      if (j < n) {
-        panel_rows_of_u(col(j), l0, l1, l2, j0);
-        Real* c = col(j);
-        subtract4(c, l0, l1, l2, l3, c[j0], c[j0 + 1], c[j0 + 2], c[j0 + 3], j0 + 4, n);
+      while (j < n) {
+        const unsigned taken = rows_of_u(col(j), l[0], l[1], l[2], zero, j0);
+        if (taken == all && j + 1 < n) {
+          const unsigned next = rows_of_u(col(j + 1), l[0], l[1], l[2], zero, j0);
+          if (next == all) {
+            update2x4(col(j), col(j + 1), l[0], l[1], l[2], l[3], j0, n);
+          } else {
+            rows_below_panel(col(j), l, taken, j0, n);
+            rows_below_panel(col(j + 1), l, next, j0, n);
+          }
+          j += 2;
+          continue;
+        }
+        rows_below_panel(col(j), l, taken, j0, n);
+        ++j;
       }
     } else {
       for (std::size_t j = j1; j < n; ++j) {
-        for (std::size_t k = j0; k + 1 < j1; ++k) axpy(col(j), col(k), col(j)[k], k + 1, j1);
-        for (std::size_t k = j0; k < j1; ++k) axpy(col(j), col(k), col(j)[k], j1, n);
+        Real* cj = col(j);
+        for (std::size_t k = j0; k + 1 < j1; ++k)
+          if (!zero.skip(k - j0, cj[k])) axpy(cj, col(k), cj[k], k + 1, j1);
+        for (std::size_t k = j0; k < j1; ++k)
+          if (!zero.skip(k - j0, cj[k])) axpy(cj, col(k), cj[k], j1, n);
       }
     }
   }

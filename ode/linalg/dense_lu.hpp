@@ -10,9 +10,16 @@
 // product and each difference rounded to Real (no fused multiply-add); a
 // multiplier is the element times the reciprocal of its pivot, or the
 // element divided by the pivot when the pivot's magnitude is below the
-// smallest normal number (whose reciprocal would overflow). The results are
-// therefore fixed by the source: the same bits on every compiler, level and
-// vector width.
+// smallest normal number (whose reciprocal would overflow). Above order 16
+// a step k subtracts nothing from a column j whose u(k,j) is zero while the
+// step's multipliers are all finite: those products are all zero, so on
+// matrices with structural zeros (bands, chains) the work shrinks without
+// changing a value. The only bits that can differ from subtracting the
+// zeros are a -0.0 element's: it stays -0.0 where subtracting a -0.0
+// product would make it +0.0. Subtraction makes a -0.0 only from a -0.0, so
+// on a matrix without -0.0 entries the factors are those of the full
+// elimination bit for bit, NaN and infinity included. The results are therefore fixed by the
+// source: the same bits on every compiler, level and vector width.
 #pragma once
 
 #include <cstddef>

@@ -95,6 +95,68 @@ TYPED_TEST(DenseLu, SameBitsAsTheTextbookElimination) {
   }
 }
 
+// Steps that skip the columns whose u(k,j) is zero: on the structures a
+// Jacobian has (chains below or above the diagonal, bands, blocks, an
+// arrow, scattered zeros), with and without row exchanges, the factors must
+// be the full elimination's bit for bit, NaN and infinity among the entries
+// included; with -0.0 entries, the same values, and the bits of the
+// elimination that skips by the same rule (above order 16; below, the full
+// elimination's).
+TYPED_TEST(DenseLu, SkippedZeroStepsChangeNoBit) {
+  using Real = TypeParam;
+  std::mt19937 gen(59);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const Real specials[] = {std::numeric_limits<Real>::quiet_NaN(), std::numeric_limits<Real>::infinity(),
+                           -std::numeric_limits<Real>::infinity()};
+  const auto structural = [](int shape, std::size_t i, std::size_t j, std::size_t n, int coin) {
+    switch (shape) {
+      case 0: return i == j || i == j + 1;                                 // lower bidiagonal
+      case 1: return i == j || j == i + 1;                                 // upper bidiagonal
+      case 2: return i + 2 >= j && j + 3 >= i;                             // band 3 below, 2 above
+      case 3: return i / 5 == j / 5;                                       // diagonal blocks of 5
+      case 4: return i == j || i + 1 == n || j + 1 == n;                   // arrow
+      default: return i == j || coin < 15;                                 // scattered
+    }
+  };
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 1; n <= 24; ++n) sizes.push_back(n);
+  for (const std::size_t n : {37, 50, 64, 100}) sizes.push_back(n);
+  for (const std::size_t n : sizes)
+    for (int shape = 0; shape < 6; ++shape)
+      for (int fill = 0; fill < 4; ++fill) {
+        // fill 0: dominant diagonal (no exchanges); 1: exchanges; 2: NaN and
+        // infinity among the entries; 3: -0.0 for the structural zeros.
+        SCOPED_TRACE(testing::Message() << "n = " << n << ", shape " << shape << ", fill " << fill);
+        Matrix<Real> a(n, n);
+        for (std::size_t j = 0; j < n; ++j)
+          for (std::size_t i = 0; i < n; ++i) {
+            if (!structural(shape, i, j, n, pick(gen))) {
+              a(i, j) = fill == 3 ? -Real(0) : Real(0);
+              continue;
+            }
+            a(i, j) = static_cast<Real>(entry(gen) + (fill == 0 && i == j ? 8.0 : 0.0));
+            if (fill == 2 && pick(gen) < 3) a(i, j) = specials[pick(gen) % 3];
+          }
+        Matrix<Real> full = a, by_rule = a;
+        std::vector<int> piv(n, -1), piv_full(n, -1), piv_by_rule(n, -1);
+        const int info = ode::linalg::dense_lu_factor(a.a.data(), n, n, piv.data());
+        ASSERT_EQ(info, linalg_test::textbook_lu(full.a.data(), n, n, piv_full.data()));
+        ASSERT_EQ(info, linalg_test::textbook_lu(by_rule.a.data(), n, n, piv_by_rule.data(), n > 16));
+        if (info != 0) continue;
+        ASSERT_EQ(piv, piv_full);
+        ASSERT_EQ(piv, piv_by_rule);
+        for (std::size_t k = 0; k < a.a.size(); ++k) {
+          ASSERT_TRUE(linalg_test::same_bits(a.a[k], by_rule.a[k])) << "element " << k % n << "," << k / n;
+          if (fill == 3)
+            ASSERT_TRUE(a.a[k] == full.a[k] || (std::isnan(a.a[k]) && std::isnan(full.a[k])))
+                << "element " << k % n << "," << k / n;
+          else
+            ASSERT_TRUE(linalg_test::same_bits(a.a[k], full.a[k])) << "element " << k % n << "," << k / n;
+        }
+      }
+}
+
 TYPED_TEST(DenseLu, ExactProductsFactorBackExactly) {
   using Real = TypeParam;
   std::mt19937 gen(7);

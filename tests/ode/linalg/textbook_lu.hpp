@@ -4,7 +4,10 @@
 // by the pivot's reciprocal (divide by a subnormal pivot), then subtract
 // each step's rank-one update from the trailing block; solve column by
 // column. The library's tuned factorisation and solve must give exactly
-// these bits.
+// these bits. With skip_zero_u a step leaves alone every column whose
+// u(k,j) is zero while the step's multipliers are finite, as the library's
+// rounding rule says above order 16; without it every product is
+// subtracted, zeros too.
 #pragma once
 
 #include <cmath>
@@ -15,7 +18,7 @@
 namespace linalg_test {
 
 template <class Real>
-int textbook_lu(Real* a, std::size_t n, std::size_t ld, int* piv) {
+int textbook_lu(Real* a, std::size_t n, std::size_t ld, int* piv, bool skip_zero_u = false) {
   for (std::size_t k = 0; k < n; ++k) {
     Real* ck = a + k * ld;
     std::size_t p = k;
@@ -28,8 +31,12 @@ int textbook_lu(Real* a, std::size_t n, std::size_t ld, int* piv) {
     const bool normal = std::fabs(pivot) >= std::numeric_limits<Real>::min();
     const Real r = Real(1) / pivot;
     for (std::size_t i = k + 1; i < n; ++i) ck[i] = normal ? ck[i] * r : ck[i] / pivot;
-    for (std::size_t j = k + 1; j < n; ++j)
+    bool finite = true;
+    for (std::size_t i = k + 1; i < n; ++i) finite = finite && std::isfinite(ck[i]);
+    for (std::size_t j = k + 1; j < n; ++j) {
+      if (skip_zero_u && finite && a[k + j * ld] == Real(0)) continue;
       for (std::size_t i = k + 1; i < n; ++i) a[i + j * ld] -= ck[i] * a[k + j * ld];
+    }
   }
   return 0;
 }
