@@ -1,6 +1,7 @@
 #include "help.hpp"
 
 #include "command_options.hpp"
+#include "output_formats.hpp"
 
 namespace cli {
 
@@ -34,13 +35,17 @@ const char* const HELP =
 std::string run_help() {
   return "usage: kinsim run MECH --to T1 [options]\n"
          "\n"
-         "Integrates the mechanism from --from to --to and writes CSV: a header\n"
+         "Integrates the mechanism from --from to --to and writes its table (CSV\n"
+         "unless --out names another format): a header\n"
          "\"time,<species...>\" and one row per output time, each number the shortest\n"
          "decimal that reads back as the same double. A summary goes to standard\n"
          "error: steps, rejections, evaluations, wall time, and each conserved total\n"
          "with its largest relative drift.\n"
          "\n" +
          option_help(run_options()) +
+         "\n"
+         "--out writes the format its suffix names:\n" +
+         formats_help() +
          "\n"
          "Options take their value as the next argument or after '=' (--to=10), and\n"
          "are given once, except those that say they may be given again.\n";
@@ -56,6 +61,9 @@ std::string sweep_help() {
          "and output time. The results are the same bits for any --threads.\n"
          "\n" +
          option_help(sweep_options()) +
+         "\n"
+         "--out writes the format its suffix names:\n" +
+         formats_help() +
          "\n"
          "Options are read as those of kinsim run. A progress bar is drawn on\n"
          "standard error when it is a terminal. Exit status: 0 every case\n"

@@ -14,7 +14,7 @@
 
 #include "command_runner.hpp"
 #include "plot.hpp"
-#include "sweep_hdf5.hpp"
+#include "format_writers.hpp"
 
 namespace {
 
