@@ -30,9 +30,17 @@ void OutputFiles::discard() {
 }
 
 int OutputFiles::open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  std::string message;
+  const int status = open(inputs, outputs, message);
+  if (status != EXIT_OK) std::fprintf(stderr, "kinsim: %s\n", message.c_str());
+  return status;
+}
+
+int OutputFiles::open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      std::string& message) {
   discard();
-  auto fail = [&](int status, const std::string& message) {
-    std::fprintf(stderr, "kinsim: %s\n", message.c_str());
+  auto fail = [&](int status, const std::string& reason) {
+    message = reason;
     discard();
     return status;
   };

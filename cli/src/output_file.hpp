@@ -33,6 +33,8 @@ class OutputFiles {
   // against the files read. Returns EXIT_OK, or the status after writing
   // the reason to standard error; on failure nothing is left created.
   int open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+  // The same, with the reason in message (without "kinsim: ") instead.
+  int open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, std::string& message);
 
   // The stream of outputs[i] (standard output for an empty path), emptied
   // now if it is a regular file. It stays owned here; close() it to see

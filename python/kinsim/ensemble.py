@@ -26,8 +26,9 @@ class EnsembleResult:
     """
 
     def __init__(self, mechanism_text, mechanism_name, mechanism_hash, species, cases, t, y, outcomes, settings,
-                 version):
+                 version, mechanism_files=()):
         self.mechanism_text = mechanism_text
+        self.mechanism_files = list(mechanism_files)  # every file read, which save() never writes over
         self.mechanism_name = mechanism_name
         self.mechanism_hash = mechanism_hash
         self.species = list(species)
@@ -77,8 +78,11 @@ class EnsembleResult:
         return pd.DataFrame(frame)
 
     def save(self, path):
-        """Writes the ensemble to path: CSV (.csv) or HDF5 (.h5, .hdf5),
-        with the mechanism, its hash, the settings and the version."""
+        """Writes the ensemble to path by the writers of `kinsim sweep`:
+        CSV (.csv), HDF5 (.h5, .hdf5) or netCDF-4 with the CF conventions
+        (.nc), with the mechanism, its hash, the settings and the version.
+        A file the mechanism was read from, or another name, raises
+        ValueError; a file another kinsim is writing raises OSError."""
         output.save(self, path)
 
     def __repr__(self):
@@ -128,7 +132,7 @@ def run_cases(mechanism, cases, settings, threads, progress):
 
 def make_result(mechanism, cases, settings, t, y, outcomes):
     return EnsembleResult(mechanism.text, mechanism.name, mechanism.hash, mechanism.species, cases, t, y, outcomes,
-                          settings, _kinsim.__version__)
+                          settings, _kinsim.__version__, mechanism.files)
 
 
 class _Bar:

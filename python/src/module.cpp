@@ -70,4 +70,5 @@ PYBIND11_MODULE(_kinsim, m) {
   m.attr("__version__") = KINSIM_VERSION;
   kinsim_python::register_callables(m);
   kinsim_python::register_mechanism(m);
+  kinsim_python::register_output(m);
 }
