@@ -77,6 +77,26 @@ class EnsembleResult:
             frame[name] = self.y[:, :, k].reshape(-1)
         return pd.DataFrame(frame)
 
+    def to_xarray(self):
+        """An xarray Dataset laid out as the netCDF file save("x.nc")
+        writes: concentration(case, time, species), per case status,
+        message, t_reached, rows, stats_<name> and each case setting (NaN
+        where a case does not set it), the provenance as attributes."""
+        import xarray as xr
+
+        per_case = {"status": self.status, "message": self.message, "t_reached": self.t_reached, "rows": self.rows}
+        per_case.update({f"stats_{name}": np.array([s[name] for s in self.stats], dtype=np.int64)
+                         for name in (self.stats[0] if self.stats else {})})
+        per_case.update({name: np.array([np.nan if v is None else float(v) for v in values])
+                         for name, values in case_columns(self.cases).items()})
+        data = {name: ("case", np.asarray(values)) for name, values in per_case.items()}
+        data["concentration"] = (("case", "time", "species"), self.y, {"units": "cm-3"})
+        return xr.Dataset(data, coords={"time": ("time", self.t, {"units": "s"}), "species": self.species},
+                          attrs={"Conventions": "CF-1.8", "title": f"kinsim sweep of {self.mechanism_name}",
+                                 "source": f"kinsim {self.version}", "mechanism": self.mechanism_text,
+                                 "mechanism_name": self.mechanism_name, "mechanism_sha256": self.mechanism_hash,
+                                 "settings": output.settings_json(self), "kinsim_version": self.version})
+
     def save(self, path):
         """Writes the ensemble to path by the writers of `kinsim sweep`:
         CSV (.csv), HDF5 (.h5, .hdf5) or netCDF-4 with the CF conventions

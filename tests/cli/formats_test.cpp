@@ -45,7 +45,8 @@ TEST(OutputFormats, OnlyCsvStreamsAndTheHelpListsEverySuffix) {
     EXPECT_EQ(f.streams, f.name == "CSV") << f.name;
     EXPECT_EQ(f.held_bytes_per_value > 0, !f.streams) << f.name << ": a format that holds the rows must count them";
     for (const std::string_view s : f.suffixes) {
-      if (!s.empty()) EXPECT_NE(help.find(std::string(s)), std::string::npos) << s;
+      if (s.empty()) continue;
+      EXPECT_NE(help.find(std::string(s)), std::string::npos) << s;
     }
   }
   const auto o = kinsim(fresh_dir("formats_help"), {"run", "--help"});
