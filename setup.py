@@ -23,7 +23,7 @@ def version():
 WRITERS = ["output_file", "output_formats", "csv_writer", "held_run", "table", "sweep_table"]
 HDF5 = "/usr/include/hdf5/serial"
 HAVE_HDF5 = os.path.exists(os.path.join(HDF5, "hdf5.h"))
-HAVE_NETCDF = os.path.exists("/usr/include/netcdf_mem.h")
+HAVE_NETCDF = os.path.exists("/usr/include/netcdf.h")
 
 
 def sources():

@@ -59,6 +59,7 @@ int OutputFiles::open(const std::vector<std::string>& inputs, const std::vector<
     if (f.fd < 0) return fail(EXIT_IO, "cannot write " + f.path + ": " + std::strerror(errno));
     if (::fstat(f.fd, &opened[i]) != 0) return fail(EXIT_IO, "cannot write " + f.path + ": " + std::strerror(errno));
     f.regular = S_ISREG(opened[i].st_mode);
+    f.pipe = S_ISFIFO(opened[i].st_mode) || S_ISSOCK(opened[i].st_mode);
     if (!f.regular) continue;
     for (const std::string& input : inputs) {
       struct stat read {};
@@ -95,6 +96,12 @@ bool OutputFiles::close(std::size_t i) {
   f.stream = nullptr;
   f.fd = -1;
   return ok;
+}
+
+bool OutputFiles::writes_a_pipe() const {
+  for (const File& f : files_)
+    if (f.pipe) return true;
+  return false;
 }
 
 int finish_standard_output() {

@@ -12,7 +12,9 @@
 //   command never writes (a plot after a failed run) is left as it was, or
 //   removed again when this command created it.
 // Devices and pipes (/dev/null, /dev/stdout) are written as they are,
-// neither compared nor locked.
+// neither compared nor locked. A command that writes a pipe holds the
+// signals of a write (platform/write_signals.hpp) so that a reader that
+// leaves is a failed write with its message, not a death by SIGPIPE.
 #pragma once
 
 #include <cstdio>
@@ -45,12 +47,17 @@ class OutputFiles {
   // bytes could not be written.
   bool close(std::size_t i);
 
+  // Whether an output is a pipe or a FIFO (not standard output itself):
+  // one whose reader may leave while the command still writes.
+  bool writes_a_pipe() const;
+
  private:
   struct File {
     std::string path;
     int fd = -1;
     bool created = false;  // by this command, and locked: removed again if never started
     bool regular = false;
+    bool pipe = false;
     std::FILE* stream = nullptr;
   };
   void discard();

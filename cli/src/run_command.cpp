@@ -16,6 +16,7 @@
 #include "options.hpp"
 #include "species_columns.hpp"
 #include "output_file.hpp"
+#include "platform/write_signals.hpp"
 #include "output_formats.hpp"
 #include "sha256.hpp"
 #include "sweep_settings.hpp"
@@ -165,8 +166,11 @@ int run_command(int argc, char** argv) {
 
   // 2. The files: every output opened and locked before the run, the table's emptied.
   constexpr std::size_t OUT = 0, PLOT = 1;
+  // Declared before the files, so that it is let go only after their last byte.
+  std::optional<platform::WriteSignalsHeld> signals_held;
   OutputFiles outputs;
   if (const int status = outputs.open(files_read(m), {o.out, o.plot}); status != EXIT_OK) return status;
+  if (outputs.writes_a_pipe()) signals_held.emplace();
   const std::string shown = o.out.empty() ? "standard output" : o.out;
   auto write_failed = [&](const std::string& failure) {
     std::fprintf(stderr, "kinsim: %s\n", failure.c_str());

@@ -15,6 +15,7 @@
 
 #include "commands.hpp"
 #include "output_file.hpp"
+#include "platform/write_signals.hpp"
 #include "ensemble/mechanism_ensemble.hpp"
 #include "help.hpp"
 #include "mech/compiled.hpp"
@@ -131,8 +132,11 @@ int sweep_command(int argc, char** argv) {
   // 2. The table's file (opened and locked), then the runs, then the table.
   // The file is emptied only when the table is written: a sweep that stops
   // before (out of memory) leaves it as it was.
+  // Declared before the files, so that it is let go only after their last byte.
+  std::optional<platform::WriteSignalsHeld> signals_held;
   OutputFiles outputs;
   if (const int status = outputs.open(files_read(m), {o.out}); status != EXIT_OK) return status;
+  if (outputs.writes_a_pipe()) signals_held.emplace();
   Progress bar = Progress::of_cases(count);
   const auto start = std::chrono::steady_clock::now();
   const ensemble::EnsembleResult result =

@@ -152,4 +152,18 @@ TEST(NetcdfFiles, ASweepHoldsEveryCaseAsItsCsvTableDoesFailedOnesToo) {
   EXPECT_EQ("# settings " + nc.text("", "settings"), csv.comments.at(1));
 }
 
+// The settings name every output time: beyond 64 KiB for a long run, more
+// than a compact attribute of the library's in-memory files holds.
+TEST(NetcdfFiles, SettingsLongerThan64KibAreKeptWhole) {
+  const auto dir = fresh_dir("netcdf_long_settings");
+  const auto o = kinsim(dir, {"run", example("robertson"), "--to", "20000", "--every", "1", "--out", "long.nc"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const NetcdfFile nc((dir / "long.nc").string());
+  ASSERT_TRUE(nc.ok());
+  const std::string settings = nc.text("", "settings");
+  EXPECT_GT(settings.size(), 65536u);
+  EXPECT_NE(settings.find("19999, 20000]"), std::string::npos);
+  EXPECT_EQ(nc.doubles("time").size(), 20001u);
+}
+
 }  // namespace

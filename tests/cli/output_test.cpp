@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,6 +132,27 @@ TEST(Outputs, AFileAnotherKinsimIsWritingIsRefusedAndLeftAlone) {
   const auto o = kinsim(dir, {"run", example("robertson"), "--to", "10", "--out", "busy.csv"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(cli_test::slurp(dir / "busy.csv").rfind("time,A,B,C\n", 0), 0u);
+}
+
+// More than a pipe holds (64 KiB), so that kinsim is still writing when the
+// reader, having read one byte, leaves.
+TEST(Outputs, AFifoWhoseReaderLeavesIsAFailedWriteNotADeathBySigpipe) {
+  const auto dir = fresh_dir("fifo_reader_leaves");
+  const Case cases[] = {
+      {{"run", example("robertson"), "--to", "100000", "--every", "1", "--out", "fifo"}, "fifo"},
+      {{"sweep", example("robertson"), "--vary", "TEMP=250:300:20", "--to", "1000", "--every", "1", "--out", "fifo"},
+       "fifo"},
+      {{"run", example("robertson"), "--to", "100000", "--every", "1", "--out", "fifo.nc"}, "fifo.nc", false, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    if (!runnable(c)) continue;
+    fs::remove(dir / c.error);
+    ASSERT_EQ(::mkfifo((dir / c.error).c_str(), 0600), 0);
+    const auto o = kinsim(dir, c.args, {.before = "{ head -c 1 " + c.error + " >/dev/null & } ; "});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("kinsim: cannot write " + c.error + ": Broken pipe\n"), std::string::npos) << o.err;
+  }
 }
 
 TEST(Outputs, APlotThatCannotBeWrittenIsFoundBeforeTheRun) {
