@@ -29,6 +29,12 @@ bool ends_with(const std::string& text, std::string_view end) {
 
 std::span<const OutputFormat> output_formats() { return FORMATS; }
 
+double run_held_bytes(const OutputFormat& format, std::size_t rows, std::size_t columns) {
+  if (format.streams) return 0;
+  const double values = static_cast<double>(rows) * static_cast<double>(columns + 1);
+  return values * (8.0 + format.held_bytes_per_value);
+}
+
 const OutputFormat* format_by_suffix(const std::string& path) {
   for (const OutputFormat& f : FORMATS)
     for (const std::string_view suffix : f.suffixes)

@@ -63,6 +63,16 @@ struct OutputFormat {
 
 std::span<const OutputFormat> output_formats();
 
+// The most memory a command may take for what it holds until its file is
+// written (a sweep's rows, a run's rows for a format that does not
+// stream): beyond it the command is refused before it starts, rather than
+// left to run out part way.
+inline constexpr double MEMORY_LIMIT = 2e9;
+
+// What a run holds for format until the end: its rows (the time and one
+// value per column) and the library's copy; 0 for a format that streams.
+double run_held_bytes(const OutputFormat& format, std::size_t rows, std::size_t columns);
+
 // The format whose suffix ends path, or null when none does.
 const OutputFormat* format_by_suffix(const std::string& path);
 

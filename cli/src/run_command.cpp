@@ -159,6 +159,15 @@ int run_command(int argc, char** argv) {
     std::fprintf(stderr, "kinsim: %s\n", format_missing(format, o.out).c_str());
     return EXIT_BAD_INPUT;
   }
+  if (const double bytes = run_held_bytes(format, times.size(), columns.size()); bytes > MEMORY_LIMIT) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "--out %s: %zu rows of %zu columns would need about %.1f GB of memory until the %.*s file is "
+                  "written, more than the %.0f GB a run may hold (CSV streams its rows)",
+                  o.out.c_str(), times.size(), columns.size(), bytes / 1e9, static_cast<int>(format.name.size()),
+                  format.name.data(), MEMORY_LIMIT / 1e9);
+    return usage_error(text);
+  }
   if (!o.plot.empty() && !gnuplot_available()) {
     std::fprintf(stderr, "kinsim: --plot needs gnuplot, which is not installed (scripts/install-deps plot)\n");
     return EXIT_IO;

@@ -33,10 +33,6 @@
 namespace cli {
 namespace {
 
-// A sweep holds every case's rows until it writes them: beyond this it is
-// refused before it starts rather than left to run out of memory part way.
-constexpr double MEMORY_LIMIT = 2e9;
-
 // About what the cases, their outcomes and their rows take, and what the
 // format holds besides while it makes its file.
 double sweep_bytes(const std::vector<SweepAxis>& axes, std::size_t cases, std::size_t times, std::size_t species,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "command_runner.hpp"
@@ -51,6 +52,26 @@ TEST(OutputFormats, OnlyCsvStreamsAndTheHelpListsEverySuffix) {
   }
   const auto o = kinsim(fresh_dir("formats_help"), {"run", "--help"});
   EXPECT_NE(o.out.find(help), std::string::npos) << o.out;
+}
+
+// A format written whole holds a run's rows until the end: ten million rows
+// of a hundred species would not fit, and are refused before the run, while
+// CSV, which streams them, is not held to it.
+TEST(OutputFormats, ARunTooLargeToHoldForAWholeFileIsRefusedBeforeItStarts) {
+  const auto dir = fresh_dir("held_run_too_large");
+  std::string chain = "#EQUATIONS\n";
+  for (int i = 0; i < 100; ++i)
+    chain += "<R" + std::to_string(i) + "> S" + std::to_string(i) + " = S" + std::to_string(i + 1) + " : 1 ;\n";
+  std::ofstream(dir / "chain.eqn") << chain;
+  for (const cli::OutputFormat& f : cli::output_formats()) {
+    const std::string out = "big" + std::string(f.suffixes[0]);
+    EXPECT_EQ(cli::run_held_bytes(f, 10000001, 101) > cli::MEMORY_LIMIT, !f.streams) << f.name;
+    if (f.streams || !f.available()) continue;
+    const auto o = kinsim(dir, {"run", "chain.eqn", "--to", "1e7", "--every", "1", "--out", out});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.err.rfind("kinsim: --out " + out + ": 10000001 rows of 101 columns would need about ", 0), 0u) << o.err;
+    EXPECT_FALSE(fs::exists(dir / out));
+  }
 }
 
 TEST(OutputFormats, AFormatThisBuildLacksIsRefusedBeforeAnyFileIsMade) {
