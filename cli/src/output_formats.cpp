@@ -8,8 +8,10 @@ namespace {
 bool always() { return true; }
 
 // CSV first: it is the format of every name no other suffix claims. HDF5
-// and netCDF hold a second copy of the rows (the file as the library makes
-// it in memory) and some bytes per case for its strings and statistics.
+// holds a second copy of the rows (the file made in memory before it is
+// written); netCDF is counted the same, though it makes its file in a
+// temporary one (a bound, not a measure), with some bytes per case for
+// the strings and statistics.
 constexpr std::array FORMATS = {
     OutputFormat{.name = "CSV", .suffixes = {".csv", ""}, .streams = true, .held_bytes_per_value = 0,
                  .held_bytes_per_case = 0, .available = always, .missing = "", .run = csv_run, .sweep = csv_sweep},

@@ -26,7 +26,8 @@ def save(result, path):
                                                         "rows", "stats")}
     fields["settings"] = settings_json(result)
     fields["columns"] = case_columns(result.cases)
-    _kinsim.save_ensemble(os.fspath(path), list(result.mechanism_files), fields)
+    # a result pickled before it kept its files has none to compare with
+    _kinsim.save_ensemble(os.fspath(path), list(getattr(result, "mechanism_files", ())), fields)
 
 
 def read_csv(path):
