@@ -155,7 +155,9 @@ constexpr std::array SHARED = {
 };
 
 constexpr std::array RUN_OWN = {
-    Option{.name = "--out", .value = "FILE", .help = "write the table to FILE (default: standard output)",
+    Option{.name = "--out", .value = "FILE",
+           .help = "write the table to FILE (default: standard output),\n"
+                   "in the format its suffix names (below)",
            .read = store<&O::out, file_name>},
     Option{.name = "--plot", .value = "FILE.png",
            .help = "draw the written species against time (gnuplot);\n"
@@ -200,9 +202,10 @@ constexpr std::array SWEEP_OWN = {
 
 constexpr std::array SWEEP_OUT = {
     Option{.name = "--out", .value = "FILE",
-           .help = "the table (default: standard output); FILE.h5 or\n"
-                   "FILE.hdf5: an HDF5 file of the same data, with the\n"
-                   "mechanism's whole text, its SHA-256 and the settings",
+           .help = "the table (default: standard output), in the format\n"
+                   "its suffix names (below); HDF5 and netCDF files also\n"
+                   "hold the mechanism's whole text, its SHA-256 and the\n"
+                   "settings",
            .read = store<&O::out, file_name>},
 };
 

@@ -1,6 +1,7 @@
 #include "help.hpp"
 
 #include "command_options.hpp"
+#include "output_formats.hpp"
 
 namespace cli {
 
@@ -34,13 +35,17 @@ const char* const HELP =
 std::string run_help() {
   return "usage: kinsim run MECH --to T1 [options]\n"
          "\n"
-         "Integrates the mechanism from --from to --to and writes CSV: a header\n"
+         "Integrates the mechanism from --from to --to and writes its table (CSV\n"
+         "unless --out names another format): a header\n"
          "\"time,<species...>\" and one row per output time, each number the shortest\n"
          "decimal that reads back as the same double. A summary goes to standard\n"
          "error: steps, rejections, evaluations, wall time, and each conserved total\n"
          "with its largest relative drift.\n"
          "\n" +
          option_help(run_options()) +
+         "\n"
+         "--out writes the format its suffix names:\n" +
+         formats_help() +
          "\n"
          "Options take their value as the next argument or after '=' (--to=10), and\n"
          "are given once, except those that say they may be given again.\n";
@@ -50,12 +55,16 @@ std::string sweep_help() {
   return "usage: kinsim sweep MECH --vary NAME=FROM:TO:COUNT[:log] ... --to T1 [options]\n"
          "\n"
          "Runs the mechanism once for every combination of the varied values, on a\n"
-         "pool of threads, and writes one CSV table of every case: three '#' lines\n"
+         "pool of threads, and writes one table of every case (CSV unless --out\n"
+         "names another format): three '#' lines\n"
          "(the mechanism's name and SHA-256, the settings, the version), a header\n"
          "\"case,<varied...>,status,message,time,<species...>\", and one line per case\n"
          "and output time. The results are the same bits for any --threads.\n"
          "\n" +
          option_help(sweep_options()) +
+         "\n"
+         "--out writes the format its suffix names:\n" +
+         formats_help() +
          "\n"
          "Options are read as those of kinsim run. A progress bar is drawn on\n"
          "standard error when it is a terminal. Exit status: 0 every case\n"

@@ -30,9 +30,17 @@ void OutputFiles::discard() {
 }
 
 int OutputFiles::open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  std::string message;
+  const int status = open(inputs, outputs, message);
+  if (status != EXIT_OK) std::fprintf(stderr, "kinsim: %s\n", message.c_str());
+  return status;
+}
+
+int OutputFiles::open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      std::string& message) {
   discard();
-  auto fail = [&](int status, const std::string& message) {
-    std::fprintf(stderr, "kinsim: %s\n", message.c_str());
+  auto fail = [&](int status, const std::string& reason) {
+    message = reason;
     discard();
     return status;
   };
@@ -51,6 +59,7 @@ int OutputFiles::open(const std::vector<std::string>& inputs, const std::vector<
     if (f.fd < 0) return fail(EXIT_IO, "cannot write " + f.path + ": " + std::strerror(errno));
     if (::fstat(f.fd, &opened[i]) != 0) return fail(EXIT_IO, "cannot write " + f.path + ": " + std::strerror(errno));
     f.regular = S_ISREG(opened[i].st_mode);
+    f.pipe = S_ISFIFO(opened[i].st_mode) || S_ISSOCK(opened[i].st_mode);
     if (!f.regular) continue;
     for (const std::string& input : inputs) {
       struct stat read {};
@@ -87,6 +96,12 @@ bool OutputFiles::close(std::size_t i) {
   f.stream = nullptr;
   f.fd = -1;
   return ok;
+}
+
+bool OutputFiles::writes_a_pipe() const {
+  for (const File& f : files_)
+    if (f.pipe) return true;
+  return false;
 }
 
 int finish_standard_output() {

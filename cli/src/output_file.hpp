@@ -12,7 +12,9 @@
 //   command never writes (a plot after a failed run) is left as it was, or
 //   removed again when this command created it.
 // Devices and pipes (/dev/null, /dev/stdout) are written as they are,
-// neither compared nor locked.
+// neither compared nor locked. A command that writes a pipe holds the
+// signals of a write (platform/write_signals.hpp) so that a reader that
+// leaves is a failed write with its message, not a death by SIGPIPE.
 #pragma once
 
 #include <cstdio>
@@ -33,6 +35,8 @@ class OutputFiles {
   // against the files read. Returns EXIT_OK, or the status after writing
   // the reason to standard error; on failure nothing is left created.
   int open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+  // The same, with the reason in message (without "kinsim: ") instead.
+  int open(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, std::string& message);
 
   // The stream of outputs[i] (standard output for an empty path), emptied
   // now if it is a regular file. It stays owned here; close() it to see
@@ -43,12 +47,17 @@ class OutputFiles {
   // bytes could not be written.
   bool close(std::size_t i);
 
+  // Whether an output is a pipe or a FIFO (not standard output itself):
+  // one whose reader may leave while the command still writes.
+  bool writes_a_pipe() const;
+
  private:
   struct File {
     std::string path;
     int fd = -1;
     bool created = false;  // by this command, and locked: removed again if never started
     bool regular = false;
+    bool pipe = false;
     std::FILE* stream = nullptr;
   };
   void discard();

@@ -16,6 +16,10 @@
 #include "options.hpp"
 #include "species_columns.hpp"
 #include "output_file.hpp"
+#include "platform/write_signals.hpp"
+#include "output_formats.hpp"
+#include "sha256.hpp"
+#include "sweep_settings.hpp"
 #include "run_defaults.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
@@ -150,6 +154,20 @@ int run_command(int argc, char** argv) {
     for (const std::string& p : problems) std::fprintf(stderr, "kinsim: %s\n", p.c_str());
     return EXIT_BAD_INPUT;
   }
+  const OutputFormat& format = format_of(o.out);
+  if (!format.available()) {
+    std::fprintf(stderr, "kinsim: %s\n", format_missing(format, o.out).c_str());
+    return EXIT_BAD_INPUT;
+  }
+  if (const double bytes = run_held_bytes(format, times.size(), columns.size()); bytes > MEMORY_LIMIT) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "--out %s: %zu rows of %zu columns would need about %.1f GB of memory until the %.*s file is "
+                  "written, more than the %.0f GB a run may hold (CSV streams its rows)",
+                  o.out.c_str(), times.size(), columns.size(), bytes / 1e9, static_cast<int>(format.name.size()),
+                  format.name.data(), MEMORY_LIMIT / 1e9);
+    return usage_error(text);
+  }
   if (!o.plot.empty() && !gnuplot_available()) {
     std::fprintf(stderr, "kinsim: --plot needs gnuplot, which is not installed (scripts/install-deps plot)\n");
     return EXIT_IO;
@@ -157,31 +175,42 @@ int run_command(int argc, char** argv) {
 
   // 2. The files: every output opened and locked before the run, the table's emptied.
   constexpr std::size_t OUT = 0, PLOT = 1;
+  // Declared before the files, so that it is let go only after their last byte.
+  std::optional<platform::WriteSignalsHeld> signals_held;
   OutputFiles outputs;
   if (const int status = outputs.open(files_read(m), {o.out, o.plot}); status != EXIT_OK) return status;
-  std::FILE* file = outputs.start(OUT);
-  auto write_failed = [&] {
-    std::fprintf(stderr, "kinsim: cannot write %s: %s\n", o.out.empty() ? "standard output" : o.out.c_str(),
-                 std::strerror(errno));
+  if (outputs.writes_a_pipe()) signals_held.emplace();
+  const std::string shown = o.out.empty() ? "standard output" : o.out;
+  auto write_failed = [&](const std::string& failure) {
+    std::fprintf(stderr, "kinsim: %s\n", failure.c_str());
     return EXIT_IO;
   };
-  if (file == nullptr) return write_failed();
-  TableWriter table(file, std::move(columns), units);
-  if (!table.header()) return write_failed();
+  auto cannot_write = [&] {
+    const int error = errno;
+    return write_failed("cannot write " + shown + ": " + std::strerror(error));
+  };
+  std::FILE* file = outputs.start(OUT);
+  if (file == nullptr) return cannot_write();
+  const RunFile header{.columns = std::move(columns), .units = units, .mechanism_name = m.file_name(),
+                       .mechanism_sha256 = sha256_hex(m.source()), .settings_json = settings_json(settings, {}, 1),
+                       .version = KINSIM_VERSION};
+  std::string failure;
+  const std::unique_ptr<RunWriter> table = format.run(file, shown, header, failure);
+  if (!table) return write_failed(failure);
 
   // 3. The run, each row written as it comes.
   PlotData plot;
   if (!o.plot.empty())
-    for (const TableColumn& c : table.columns()) plot.names.push_back(c.name);
+    for (const TableColumn& c : header.columns) plot.names.push_back(c.name);
   SummaryTable ending{.units = units_text(units), .last_time = 0, .monitored = {}};
   for (const TableColumn& c : monitored) ending.monitored.emplace_back(c.name, 0.0);
   Progress progress(times.front(), times.back());
   bool writing = true;
   const mech::RunResult result = mech::run(compiled, totals, settings, [&](double t, std::span<const double> y) {
-    if (!table.row(t, y)) return writing = false;
+    if (!table->row(t, y)) return writing = false;
     if (!o.plot.empty()) {
       plot.values.push_back(t);
-      for (std::size_t c = 0; c < table.columns().size(); ++c) plot.values.push_back(table.value(c, y));
+      for (const TableColumn& c : header.columns) plot.values.push_back(table_value(c, y, units));
     }
     ending.last_time = t;
     for (std::size_t c = 0; c < monitored.size(); ++c) ending.monitored[c].second = table_value(monitored[c], y, units);
@@ -189,8 +218,9 @@ int run_command(int argc, char** argv) {
     return true;
   }, [&](double t) { progress.update(t); });
   progress.finish();
-  if (!writing) return write_failed();
-  if (!outputs.close(OUT)) return write_failed();
+  if (!writing) return cannot_write();
+  if (failure = table->finish(); !failure.empty()) return write_failed(failure);
+  if (!outputs.close(OUT)) return cannot_write();
 
   // 4. The summary, then the end of a failed run, then the picture.
   std::fputs(summary_text(result, totals, ending).c_str(), stderr);

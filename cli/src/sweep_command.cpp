@@ -2,7 +2,7 @@
 //
 // Runs every combination of the varied values as one case of an ensemble
 // on a pool of threads (ensemble/mechanism_ensemble.hpp), then writes the
-// table (sweep_table.hpp). Every check comes before anything is created.
+// table in the format --out's suffix names (output_formats.hpp). Every check comes before anything is created.
 // Exit status: 0 every case succeeded, 3 some failed (their rows say how),
 // 2 bad input, 1 a file that cannot be read or written.
 #include <cerrno>
@@ -15,6 +15,7 @@
 
 #include "commands.hpp"
 #include "output_file.hpp"
+#include "platform/write_signals.hpp"
 #include "ensemble/mechanism_ensemble.hpp"
 #include "help.hpp"
 #include "mech/compiled.hpp"
@@ -24,32 +25,46 @@
 #include "species_columns.hpp"
 #include "run_defaults.hpp"
 #include "progress.hpp"
+#include "output_formats.hpp"
 #include "sha256.hpp"
-#include "sweep_hdf5.hpp"
 #include "sweep_settings.hpp"
 #include "sweep_grid.hpp"
-#include "sweep_table.hpp"
-#include "table.hpp"
 
 namespace cli {
 namespace {
 
-// A sweep holds every case's rows until it writes them: beyond this it is
-// refused before it starts rather than left to run out of memory part way.
-constexpr double MEMORY_LIMIT = 2e9;
-
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// About what the cases, their outcomes and their rows take, and what the
+// format holds besides while it makes its file.
+double sweep_bytes(const std::vector<SweepAxis>& axes, std::size_t cases, std::size_t times, std::size_t species,
+                   const OutputFormat& format) {
+  const double values = static_cast<double>(times * species);
+  double per_case = sizeof(ensemble::Case) + sizeof(ensemble::Outcome) + 8.0 * values;
+  for (const SweepAxis& a : axes) per_case += sizeof(mech::NamedValue) + static_cast<double>(a.name.size()) + 8.0;
+  per_case += format.held_bytes_per_value * values + format.held_bytes_per_case;
+  return per_case * static_cast<double>(cases);
 }
 
-// About what the cases, their outcomes and their rows take, and for HDF5 the
-// file as it is made in memory before it is written.
-double sweep_bytes(const std::vector<SweepAxis>& axes, std::size_t cases, std::size_t times, std::size_t species,
-                   bool hdf5) {
-  double per_case = sizeof(ensemble::Case) + sizeof(ensemble::Outcome) + 8.0 * static_cast<double>(times * species);
-  for (const SweepAxis& a : axes) per_case += sizeof(mech::NamedValue) + static_cast<double>(a.name.size()) + 8.0;
-  if (hdf5) per_case += 8.0 * static_cast<double>(times * species) + 4 * sizeof(std::string) + 8.0 * 10;
-  return per_case * static_cast<double>(cases);
+// The sweep's cases and outcomes as the writers take them.
+SweepData sweep_data(const std::vector<SweepAxis>& axes, std::span<const double> times,
+                     const ensemble::EnsembleResult& result) {
+  SweepData d;
+  d.times = times;
+  d.states = result.states;
+  const std::size_t cases = result.outcomes.size();
+  for (const SweepAxis& a : axes) d.columns.push_back({a.column, std::vector<double>(cases)});
+  std::vector<double> values;
+  for (std::size_t c = 0; c < cases; ++c) {
+    grid_case(axes, c, values);
+    for (std::size_t a = 0; a < axes.size(); ++a) d.columns[a].values[c] = values[a];
+    const ensemble::Outcome& o = result.outcomes[c];
+    d.status.push_back(ode::status_name(o.status));
+    d.message.push_back(o.message);
+    d.t_reached.push_back(o.t_reached);
+    d.rows.push_back(static_cast<std::int64_t>(o.rows));
+    d.stats.push_back({o.stats.steps, o.stats.accepted, o.stats.rejected, o.stats.rhs_evals, o.stats.jac_evals,
+                       o.stats.fd_jac_evals, o.stats.lu_decompositions});
+  }
+  return d;
 }
 
 }  // namespace
@@ -79,8 +94,8 @@ int sweep_command(int argc, char** argv) {
     if (!read_axis(vary[i], m, axes[i], error)) return usage_error(error);
   const std::size_t count = grid_size(axes, MAX_CASES);
   if (count > MAX_CASES) return usage_error("--vary: more than ten million cases");
-  const bool hdf5 = ends_with(o.out, ".h5") || ends_with(o.out, ".hdf5");
-  if (const double bytes = sweep_bytes(axes, count, times.size(), m.species().size(), hdf5); bytes > MEMORY_LIMIT) {
+  const OutputFormat& format = format_of(o.out);
+  if (const double bytes = sweep_bytes(axes, count, times.size(), m.species().size(), format); bytes > MEMORY_LIMIT) {
     char text[200];
     std::snprintf(text, sizeof text, "--vary: %zu cases of %zu times would need about %.1f GB of memory, more than the %.0f GB a sweep may use",
                   count, times.size(), bytes / 1e9, MEMORY_LIMIT / 1e9);
@@ -91,59 +106,59 @@ int sweep_command(int argc, char** argv) {
   const mech::RunSettings settings = run_settings(o, times);
   std::vector<std::string> problems =
       mech::messages(mech::check_settings(compiled, settings, o.threads == 0 ? std::nullopt : std::optional<long>(o.threads)));
-  SweepTable table;
+  std::vector<std::size_t> written;
   if (o.species) {
-    species_columns(m, *o.species, table.columns, problems);
+    species_columns(m, *o.species, written, problems);
   } else {
-    for (std::size_t i = 0; i < m.species().size(); ++i) table.columns.push_back(i);
+    for (std::size_t i = 0; i < m.species().size(); ++i) written.push_back(i);
   }
   if (!problems.empty()) {
     for (const std::string& p : problems) std::fprintf(stderr, "kinsim: %s\n", p.c_str());
     return EXIT_BAD_INPUT;
   }
-  for (std::size_t c : table.columns) table.species.push_back(m.species()[c]);
-  table.all_species.assign(m.species().begin(), m.species().end());
-  if (hdf5 && !hdf5_available()) {
-    std::fprintf(stderr, "kinsim: %s\n", hdf5_missing(o.out).c_str());
+  if (!format.available()) {
+    std::fprintf(stderr, "kinsim: %s\n", format_missing(format, o.out).c_str());
     return EXIT_BAD_INPUT;
   }
   std::vector<ensemble::Case> cases(count);
   std::vector<double> unused;
   for (std::size_t k = 0; k < count; ++k) cases[k] = grid_case(axes, k, unused);
   const unsigned pool = ensemble::pool_threads(o.threads, count);
-  table.mechanism_name = m.file_name();
-  table.mechanism_sha256 = sha256_hex(m.source());
-  table.settings_json = settings_json(settings, vary, pool);
-  table.version = KINSIM_VERSION;
 
   // 2. The table's file (opened and locked), then the runs, then the table.
   // The file is emptied only when the table is written: a sweep that stops
   // before (out of memory) leaves it as it was.
+  // Declared before the files, so that it is let go only after their last byte.
+  std::optional<platform::WriteSignalsHeld> signals_held;
   OutputFiles outputs;
   if (const int status = outputs.open(files_read(m), {o.out}); status != EXIT_OK) return status;
+  if (outputs.writes_a_pipe()) signals_held.emplace();
   Progress bar = Progress::of_cases(count);
   const auto start = std::chrono::steady_clock::now();
   const ensemble::EnsembleResult result =
       ensemble::run_ensemble(compiled, settings, cases, pool, [&](std::size_t done, std::size_t) { bar.cases_done(done); });
   bar.finish();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto write_failed = [&](int error) {
-    std::fprintf(stderr, "kinsim: cannot write %s: %s\n", o.out.empty() ? "standard output" : o.out.c_str(),
-                 std::strerror(error));
-    return EXIT_IO;
-  };
+  const std::string shown = o.out.empty() ? "standard output" : o.out;
   std::FILE* file = outputs.start(0);
-  if (file == nullptr) return write_failed(errno);
-  if (hdf5) {
-    if (const std::string failure = write_sweep_hdf5(file, o.out, table, m.source(), axes, times, result);
-        !failure.empty()) {
-      std::fprintf(stderr, "kinsim: %s\n", failure.c_str());
-      return EXIT_IO;
-    }
-  } else if (!write_sweep_table(file, table, axes, times, result)) {
-    return write_failed(errno);
+  if (file == nullptr) {
+    std::fprintf(stderr, "kinsim: cannot write %s: %s\n", shown.c_str(), std::strerror(errno));
+    return EXIT_IO;
   }
-  if (!outputs.close(0)) return write_failed(errno);
+  SweepData data = sweep_data(axes, times, result);
+  data.mechanism_name = m.file_name();
+  data.mechanism_sha256 = sha256_hex(m.source());
+  data.mechanism_text = m.source();
+  data.settings_json = settings_json(settings, vary, pool);
+  data.version = KINSIM_VERSION;
+  data.species.assign(m.species().begin(), m.species().end());
+  data.written = std::move(written);
+  std::string failure = format.sweep(file, shown, data);
+  if (failure.empty() && !outputs.close(0)) failure = "cannot write " + shown + ": " + std::strerror(errno);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "kinsim: %s\n", failure.c_str());
+    return EXIT_IO;
+  }
 
   // 3. The summary: how many cases, how they ended.
   std::map<std::string, std::size_t> ended;

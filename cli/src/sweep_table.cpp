@@ -16,44 +16,41 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
-bool write_sweep_table(std::FILE* file, const SweepTable& t, const std::vector<SweepAxis>& axes,
-                       std::span<const double> times, const ensemble::EnsembleResult& result) {
-  std::string line = "# mechanism " + t.mechanism_name + " sha256 " + t.mechanism_sha256 + "\n# settings " +
-                     t.settings_json + "\n# kinsim " + t.version + "\ncase";
-  for (const SweepAxis& a : axes) {
+bool write_sweep_table(std::FILE* file, const SweepData& d) {
+  std::string line = "# mechanism " + d.mechanism_name + " sha256 " + d.mechanism_sha256 + "\n# settings " +
+                     d.settings_json + "\n# kinsim " + d.version + "\ncase";
+  for (const CaseColumn& c : d.columns) {
     line += ',';
-    line += csv_field(a.column);
+    line += csv_field(c.name);
   }
   line += ",status,message,time";
-  for (const std::string& s : t.species) {
+  for (const std::size_t s : d.written) {
     line += ',';
-    line += csv_field(s);
+    line += csv_field(d.species[s]);
   }
   line += '\n';
   if (std::fputs(line.c_str(), file) < 0) return false;
 
-  std::vector<double> values;
-  for (std::size_t c = 0; c < result.outcomes.size(); ++c) {
-    grid_case(axes, c, values);
+  const std::size_t times = d.times.size(), species = d.species.size();
+  for (std::size_t c = 0; c < d.cases(); ++c) {
     std::string head = std::to_string(c);
-    for (double v : values) {
+    for (const CaseColumn& column : d.columns) {
       head += ',';
-      append_number(head, v);
+      if (!std::isnan(column.values[c])) append_number(head, column.values[c]);
     }
-    const ensemble::Outcome& o = result.outcomes[c];
     head += ",";
-    head += ode::status_name(o.status);
+    head += d.status[c];
     head += ',';
-    head += csv_field(o.message);
+    head += csv_field(d.message[c]);
     head += ',';
-    const auto rows = result.rows_of(c);
-    for (std::size_t k = 0; k < times.size(); ++k) {
+    const auto rows = d.states.subspan(c * times * species, times * species);
+    const auto reached = static_cast<std::size_t>(d.rows[c]);
+    for (std::size_t k = 0; k < times; ++k) {
       line = head;
-      append_number(line, times[k]);
-      for (std::size_t col : t.columns) {
+      append_number(line, d.times[k]);
+      for (const std::size_t s : d.written) {
         line += ',';
-        const double v = rows[k * result.species + col];
-        if (k < o.rows) append_number(line, v);
+        if (k < reached) append_number(line, rows[k * species + s]);
       }
       line += '\n';
       if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) return false;

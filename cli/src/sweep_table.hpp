@@ -3,32 +3,19 @@
 //   case,<varied columns...>,status,message,time,<species...>
 // and one line per case and output time, each number the shortest decimal
 // that reads back as the same double, empty where a case did not reach the
-// row. The same layout as kinsim.EnsembleResult.save("x.csv") in Python.
+// row or does not set the column. kinsim.EnsembleResult.save("x.csv")
+// writes it through this same code.
 #pragma once
 
 #include <cstdio>
-#include <span>
 #include <string>
-#include <vector>
 
-#include "ensemble/mechanism_ensemble.hpp"
-#include "sweep_grid.hpp"
+#include "sweep_data.hpp"
 
 namespace cli {
 
-struct SweepTable {
-  std::string mechanism_name;
-  std::string mechanism_sha256;
-  std::string settings_json;
-  std::string version;
-  std::vector<std::string> all_species; // the mechanism's, in its order
-  std::vector<std::string> species;     // the written columns' names
-  std::vector<std::size_t> columns;     // their indices
-};
-
-// Writes every line; false when the file refused one.
-bool write_sweep_table(std::FILE* file, const SweepTable& table, const std::vector<SweepAxis>& axes,
-                       std::span<const double> times, const ensemble::EnsembleResult& result);
+// Writes every line; false (errno set) when the file refused one.
+bool write_sweep_table(std::FILE* file, const SweepData& data);
 
 // A CSV field: as it is, or quoted (with doubled quotes) when it holds a
 // comma, a quote or a line end.

@@ -19,9 +19,10 @@ from .errors import KinsimError, MechanismError, SolverError
 from .mechanism import Diagnostic, Mechanism
 from .result import Result
 
+RunSettings = _kinsim.RunSettings
 __version__ = _kinsim.__version__
 
-__all__ = ["Mechanism", "Diagnostic", "Result", "EnsembleResult", "ensemble", "solve", "KinsimError",
+__all__ = ["Mechanism", "Diagnostic", "Result", "EnsembleResult", "RunSettings", "ensemble", "solve", "KinsimError",
            "MechanismError", "SolverError", "__version__"]
 
 

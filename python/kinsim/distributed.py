@@ -53,7 +53,7 @@ def run_chunk(text, name, cases, settings, threads):
     return y, outcomes
 
 
-def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=True, **settings):
+def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=True, settings=None, **keywords):
     """Runs the ensemble on the cluster behind client, in chunks of `chunk`
     cases (one task each), and returns the EnsembleResult, in case order.
 
@@ -63,7 +63,7 @@ def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=
     other arguments are those of kinsim.ensemble.
     """
     cases = check_cases(cases)
-    shared = shared_settings(times, **settings)
+    shared = shared_settings(times, settings, **keywords)
     if chunk < 1:
         raise ValueError("chunk must be at least 1")
     check_shared(mechanism, shared, threads)  # here, before a task is sent

@@ -6,11 +6,9 @@ import numpy as np
 
 from . import _kinsim, output
 from ._columns import case_columns
+from ._settings import settings_record
 from .result import OK_STATUSES, Result
 
-# The settings every case shares, with their defaults (as Mechanism.run).
-SHARED_DEFAULTS = {"t0": 0.0, "rtol": 1e-6, "atol": 1e-12, "temperature": None, "initial": None, "rates": None,
-                   "method": "rodas5p", "max_steps": 1000000, "first_step": 0.0, "define": None}
 CASE_KEYS = ("temperature", "initial", "rates", "rtol", "atol")
 
 
@@ -26,8 +24,9 @@ class EnsembleResult:
     """
 
     def __init__(self, mechanism_text, mechanism_name, mechanism_hash, species, cases, t, y, outcomes, settings,
-                 version):
+                 version, mechanism_files=()):
         self.mechanism_text = mechanism_text
+        self.mechanism_files = list(mechanism_files)  # every file read, which save() never writes over
         self.mechanism_name = mechanism_name
         self.mechanism_hash = mechanism_hash
         self.species = list(species)
@@ -76,22 +75,45 @@ class EnsembleResult:
             frame[name] = self.y[:, :, k].reshape(-1)
         return pd.DataFrame(frame)
 
+    def to_xarray(self):
+        """An xarray Dataset laid out as the netCDF file save("x.nc")
+        writes: concentration(case, time, species), per case status,
+        message, t_reached, rows, stats_<name> and each case setting (NaN
+        where a case does not set it), the provenance as attributes."""
+        import xarray as xr
+
+        per_case = {"status": self.status, "message": self.message, "t_reached": self.t_reached, "rows": self.rows}
+        per_case.update({f"stats_{name}": np.array([s[name] for s in self.stats], dtype=np.int64)
+                         for name in (self.stats[0] if self.stats else {})})
+        per_case.update({name: np.array([np.nan if v is None else float(v) for v in values])
+                         for name, values in case_columns(self.cases).items()})
+        data = {name: ("case", np.asarray(values)) for name, values in per_case.items()}
+        data["concentration"] = (("case", "time", "species"), self.y, {"units": "cm-3"})
+        return xr.Dataset(data, coords={"time": ("time", self.t, {"units": "s"}), "species": self.species},
+                          attrs={"Conventions": "CF-1.8", "title": f"kinsim sweep of {self.mechanism_name}",
+                                 "source": f"kinsim {self.version}", "mechanism": self.mechanism_text,
+                                 "mechanism_name": self.mechanism_name, "mechanism_sha256": self.mechanism_hash,
+                                 "settings": output.settings_json(self), "kinsim_version": self.version})
+
     def save(self, path):
-        """Writes the ensemble to path: CSV (.csv) or HDF5 (.h5, .hdf5),
-        with the mechanism, its hash, the settings and the version."""
+        """Writes the ensemble to path by the writers of `kinsim sweep`:
+        CSV (.csv), HDF5 (.h5, .hdf5) or netCDF-4 with the CF conventions
+        (.nc), with the mechanism, its hash, the settings and the version.
+        A file the mechanism was read from, or another name, raises
+        ValueError; a file another kinsim is writing raises OSError."""
         output.save(self, path)
 
     def __repr__(self):
         return f"EnsembleResult({len(self)} cases, {int(self.ok.sum())} ok, {len(self.t)} times)"
 
 
-def shared_settings(times, **settings):
-    unknown = set(settings) - set(SHARED_DEFAULTS)
-    if unknown:
-        raise TypeError(f"unknown setting(s): {', '.join(sorted(unknown))}")
-    merged = dict(SHARED_DEFAULTS, **settings)
-    merged["times"] = [float(t) for t in np.asarray(times, dtype=float).reshape(-1)]
-    return merged
+def shared_settings(times, settings=None, **keywords):
+    """The settings every case shares, as a plain dict (it travels to a
+    cluster's workers and into the files as JSON): each setting of a
+    RunSettings, its defaults the library's, and the output times."""
+    shared = settings_record(settings, keywords).as_dict()
+    shared["times"] = [float(t) for t in np.asarray(times, dtype=float).reshape(-1)]
+    return shared
 
 
 def check_cases(cases):
@@ -106,29 +128,26 @@ def check_cases(cases):
     return cases
 
 
-def shared_values(settings):
-    """The shared settings but the times, in the order the extension takes
-    them; it converts each and names the one it cannot."""
-    return tuple(settings[name] for name in SHARED_DEFAULTS)
+def shared_record(settings):
+    """The shared settings but the times, as the RunSettings they came from."""
+    return _kinsim.RunSettings(**{name: value for name, value in settings.items() if name != "times"})
 
 
 def check_shared(mechanism, settings, threads):
     """Raises ValueError naming each shared setting (or threads) out of
     range, as the run itself would, before any case is sent to run."""
-    s = settings
-    mechanism._handle.check(s["times"], *shared_values(s), threads)
+    mechanism._handle.check(settings["times"], shared_record(settings), threads)
 
 
 def run_cases(mechanism, cases, settings, threads, progress):
     """Runs the cases in this process; returns (t, y, outcomes)."""
-    s = settings
-    raw = mechanism._handle.ensemble(cases, s["times"], *shared_values(s), threads, progress)
+    raw = mechanism._handle.ensemble(cases, settings["times"], shared_record(settings), threads, progress)
     return raw["t"], raw["y"], raw["outcomes"]
 
 
 def make_result(mechanism, cases, settings, t, y, outcomes):
     return EnsembleResult(mechanism.text, mechanism.name, mechanism.hash, mechanism.species, cases, t, y, outcomes,
-                          settings, _kinsim.__version__)
+                          settings, _kinsim.__version__, mechanism.files)
 
 
 class _Bar:
@@ -162,23 +181,23 @@ def progress_reporter(progress, count, desc):
     return None, lambda: None
 
 
-def ensemble(mechanism, cases, times, threads=None, progress=True, **settings):
+def ensemble(mechanism, cases, times, threads=None, progress=True, settings=None, **keywords):
     """Runs every case of mechanism on `threads` threads (default: one per
     core; else 1 to 4096), one solver per thread, and returns an
     EnsembleResult in case order.
 
     cases is a sequence of dicts, each with any of: temperature, initial
     {species: value}, rates {tag: value}, rtol, atol (a number or {species:
-    value}); what a case leaves out comes from the shared settings (t0,
-    rtol, atol, temperature, initial, rates, method, max_steps, first_step,
-    define, as for Mechanism.run) and then from the file. A shared setting out of
+    value}); what a case leaves out comes from the shared settings
+    (keywords or a kinsim.RunSettings, as for Mechanism.run) and then from
+    the file. A shared setting out of
     range raises ValueError naming it, before anything runs. The results are the same bits
     for any thread count. A case that fails keeps its status and message in
     its row; the others run on. progress: a tqdm bar (when tqdm is
     installed), False for none, or a callable(done, count).
     """
     cases = check_cases(cases)
-    shared = shared_settings(times, **settings)
+    shared = shared_settings(times, settings, **keywords)
     report, close = progress_reporter(progress, len(cases), os.path.basename(mechanism.name))
     try:
         t, y, outcomes = run_cases(mechanism, cases, shared, threads, report)

@@ -3,6 +3,7 @@
 import hashlib
 
 from . import _kinsim
+from ._settings import settings_record
 from .errors import MechanismError, SolverError
 from .result import Result
 
@@ -118,28 +119,31 @@ class Mechanism:
     def __repr__(self):
         return f"Mechanism({self.name!r}: {len(self.species)} species, {len(self.tags)} reactions)"
 
-    def run(self, times, t0=0.0, rtol=1e-6, atol=1e-12, temperature=None, initial=None, rates=None,
-            method="rodas5p", max_steps=1000000, first_step=0.0, check=True, define=None, linear="auto"):
+    def run(self, times, settings=None, check=True, **keywords):
         """Integrates from t0 through the output times (increasing, none
         before t0; a time equal to t0 gives the initial state as its row).
 
-        atol is one number for every species or a dict {species: value}
-        (the rest 1e-12); temperature replaces the file's TEMP; initial
-        {species: value} replaces the file's initial values; rates {tag:
-        value} replaces the rate coefficients of the tagged reactions;
-        first_step is the solver's first trial step (0: estimated); define
-        {quantity: expression} gives the environment's quantities the rates
-        read (M, O2, N2, H2O, ZENITH, KMT01, ...) by expressions of TIME,
-        TEMP and the quantities before each, in order. linear is how the
-        Jacobian is stored and factorised: "dense", "band", "sparse" or
-        "auto" (dense for small mechanisms, else the cheapest for the
-        pattern); the result's linear says which ran. A
-        setting out of range raises ValueError naming it, before anything
-        runs. The GIL is released while the solver runs. A run that fails
-        raises SolverError (with the rows reached) unless check=False.
+        The settings are keywords, or a kinsim.RunSettings made of them
+        (not both); what is left out keeps the library's default
+        (kinsim.RunSettings().as_dict() lists them): t0 (0); rtol (1e-6);
+        atol, one number for every species (1e-12) or a dict {species:
+        value} (the rest 1e-12); temperature, in place of the file's TEMP;
+        initial {species: value}, in place of the file's initial values;
+        rates {tag: value}, in place of the rate coefficients of the tagged
+        reactions; method ("rodas5p", "rodas4", "kaps_rentrop",
+        "cash_karp"); max_steps (1000000); first_step, the solver's first
+        trial step (0: estimated); define {quantity: expression}, the
+        environment's quantities the rates read (M, O2, N2, H2O, ZENITH,
+        KMT01, ...) by expressions of TIME, TEMP and the quantities before
+        each, in order; linear, how the Jacobian is stored and factorised:
+        "dense", "band", "sparse" or "auto" (dense for small mechanisms,
+        else the cheapest for the pattern); the result's linear says which
+        ran. A setting out of range raises ValueError naming it, before
+        anything runs. The GIL is released while the solver runs. A run
+        that fails raises SolverError (with the rows reached) unless
+        check=False.
         """
-        raw = self._handle.run(times, t0, rtol, atol, temperature, initial, rates, method, max_steps, first_step,
-                               define, linear)
+        raw = self._handle.run(times, settings_record(settings, keywords))
         result = Result(raw["t"], raw["y"], self.species, raw["status"], raw["message"], raw["t_reached"],
                         raw["stats"])
         result.linear = raw["linear"]

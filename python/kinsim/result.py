@@ -38,6 +38,16 @@ class Result:
 
         return pd.DataFrame(self.y, index=pd.Index(self.t, name="time"), columns=self.species)
 
+    def to_xarray(self):
+        """An xarray Dataset: concentration(time, species), laid out
+        as a run's netCDF file (--out x.nc), with status and message as
+        attributes."""
+        import xarray as xr
+
+        return xr.Dataset({"concentration": (("time", "species"), self.y)},
+                          coords={"time": ("time", self.t, {"units": "s"}), "species": self.species},
+                          attrs={"status": self.status, "message": self.message})
+
     def __repr__(self):
         return (f"Result(status={self.status!r}, rows={len(self.t)}, species={len(self.species)}, "
                 f"steps={self.stats.get('steps')})")

@@ -16,6 +16,7 @@ namespace py = pybind11;
 
 void register_callables(py::module_& m);
 void register_mechanism(py::module_& m);
+void register_output(py::module_& m);
 
 // "rodas5p", "rodas4", "kaps_rentrop", "cash_karp"; a ValueError names the choices.
 ode::Method method_from_name(const std::string& name);

@@ -17,6 +17,7 @@
 #include "mech/runner.hpp"
 #include "mech/settings_check.hpp"
 #include "mechanism_handle.hpp"
+#include "settings_record.hpp"
 
 namespace kinsim_python {
 namespace {
@@ -78,37 +79,6 @@ std::vector<double> as_times(const py::handle& values) {
   return std::vector<double>(a.data(), a.data() + a.size());
 }
 
-std::vector<mech::NamedValue> named_values(const py::handle& mapping, const std::string& what) {
-  std::vector<mech::NamedValue> out;
-  if (mapping.is_none()) return out;
-  if (!py::isinstance<py::dict>(mapping))
-    throw py::type_error(what + " must be a dict of name: value, found " + type_name(mapping));
-  for (auto [key, value] : py::reinterpret_borrow<py::dict>(mapping)) {
-    const std::string name = text(key, std::string(what) + "'s keys");
-    out.push_back({name, number(value, std::string(what) + " for '" + name + "'")});
-  }
-  return out;
-}
-
-std::vector<mech::RateOverride> rate_overrides(const py::handle& mapping, const std::string& what) {
-  std::vector<mech::RateOverride> out;
-  for (const mech::NamedValue& nv : named_values(mapping, what)) out.push_back({nv.name, nv.value});
-  return out;
-}
-
-// atol: a number (every species), or a dict of species: value (the rest
-// keep the default). A list is refused rather than read in species order:
-// the order of a file's species is easy to get wrong and a dict names them.
-void set_atol(const py::handle& atol, const std::string& what, std::optional<double>& every,
-              std::vector<mech::NamedValue>& by_species) {
-  if (atol.is_none()) return;
-  if (py::isinstance<py::dict>(atol)) {
-    by_species = named_values(atol, what);
-  } else {
-    every = number(atol, what, "one number or a dict of species: value");
-  }
-}
-
 ensemble::Case case_from_dict(const py::handle& item, std::size_t index) {
   const std::string where = "case " + std::to_string(index) + ": ";
   if (!py::isinstance<py::dict>(item)) throw py::type_error(where + "must be a dict, found " + type_name(item));
@@ -132,22 +102,6 @@ ensemble::Case case_from_dict(const py::handle& item, std::size_t index) {
   return c;
 }
 
-// define: None or a dict {quantity: expression (text or a number)}, in order.
-std::vector<mech::QuantityText> definitions(const py::handle& mapping) {
-  std::vector<mech::QuantityText> out;
-  if (mapping.is_none()) return out;
-  if (!py::isinstance<py::dict>(mapping))
-    throw py::type_error("define must be a dict of quantity: expression, found " + type_name(mapping));
-  for (auto [key, value] : py::reinterpret_borrow<py::dict>(mapping)) {
-    const std::string name = text(key, "define's keys");
-    if (py::isinstance<py::str>(value))
-      out.push_back({name, value.cast<std::string>()});
-    else
-      out.push_back({name, py::str(py::float_(number(value, "define for '" + name + "'"))).cast<std::string>()});
-  }
-  return out;
-}
-
 // threads: None (one per core) or the number chosen, which the settings
 // check holds to its bounds.
 std::optional<long> thread_count(const py::handle& threads) {
@@ -155,29 +109,14 @@ std::optional<long> thread_count(const py::handle& threads) {
   return whole_number(threads, "threads");
 }
 
-// The settings every case shares, checked before anything runs: a problem
-// no case can mend is a ValueError naming its argument. The coefficients at
-// the temperature are the case's own (a failed run, bad_argument), as in
-// the ensembles.
-mech::RunSettings shared_settings(const MechanismHandle& self, const py::handle& times, const py::handle& t0,
-                                  const py::handle& rtol, const py::handle& atol, const py::handle& temperature,
-                                  const py::handle& initial, const py::handle& rates, const py::handle& method,
-                                  const py::handle& max_steps, const py::handle& first_step,
-                                  const py::handle& define, std::optional<long> threads = std::nullopt) {
-  mech::RunSettings s;
-  s.t0 = number(t0, "t0");
+// The settings every case shares at the output times, checked before
+// anything runs: a problem no case can mend is a ValueError naming its
+// setting. The coefficients at the temperature are the case's own (a failed
+// run, bad_argument), as in the ensembles.
+mech::RunSettings shared_settings(const MechanismHandle& self, const py::handle& times,
+                                  const mech::RunSettings& record, std::optional<long> threads = std::nullopt) {
+  mech::RunSettings s = record;
   s.times = as_times(times);
-  s.rtol = number(rtol, "rtol");
-  std::optional<double> every;
-  set_atol(atol, "atol", every, s.atol_by_species);
-  if (every) s.atol = *every;
-  if (!temperature.is_none()) s.temperature = number(temperature, "temperature");
-  s.initial = named_values(initial, "initial");
-  s.rates = rate_overrides(rates, "rates");
-  s.method = method_from_name(text(method, "method"));
-  s.max_steps = whole_number(max_steps, "max_steps");
-  s.first_step = number(first_step, "first_step");
-  s.definitions = definitions(define);
   if (const auto problems = ensemble::check_shared(*self.compiled, s, threads); !problems.empty())
     throw py::value_error(mech::described(problems));
   return s;
@@ -194,22 +133,9 @@ py::dict outcome_dict(const mech::Outcome& o) {
   return d;
 }
 
-// linear: "dense", "band", "sparse" or "auto".
-mech::Linear linear_from(const py::handle& linear) {
-  const std::string name = text(linear, "linear");
-  mech::Linear out = mech::Linear::automatic;
-  if (!mech::linear_from_name(name, out))
-    throw py::value_error("linear must be 'dense', 'band', 'sparse' or 'auto', found '" + name + "'");
-  return out;
-}
-
 // One case on the calling thread (no pool: a run costs no thread start).
-py::dict run(const MechanismHandle& self, py::object times, py::object t0, py::object rtol, py::object atol,
-             py::object temperature, py::object initial, py::object rates, py::object method, py::object max_steps,
-             py::object first_step, py::object define, py::object linear) {
-  mech::RunSettings s =
-      shared_settings(self, times, t0, rtol, atol, temperature, initial, rates, method, max_steps, first_step, define);
-  s.linear = linear_from(linear);
+py::dict run(const MechanismHandle& self, py::object times, const mech::RunSettings& record) {
+  const mech::RunSettings s = shared_settings(self, times, record);
   const std::size_t n = self.compiled->species_count();
   std::vector<double> states(s.times.size() * n, std::numeric_limits<double>::quiet_NaN());
   mech::Outcome outcome;
@@ -227,13 +153,10 @@ py::dict run(const MechanismHandle& self, py::object times, py::object t0, py::o
   return out;
 }
 
-py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object times, py::object t0,
-                  py::object rtol, py::object atol, py::object temperature, py::object initial, py::object rates,
-                  py::object method, py::object max_steps, py::object first_step, py::object define,
+py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object times, const mech::RunSettings& record,
                   py::object threads, py::object progress) {
   const std::optional<long> chosen = thread_count(threads);
-  const mech::RunSettings s = shared_settings(self, times, t0, rtol, atol, temperature, initial, rates, method,
-                                              max_steps, first_step, define, chosen);
+  const mech::RunSettings s = shared_settings(self, times, record, chosen);
   const unsigned pool = static_cast<unsigned>(chosen.value_or(0));
   std::vector<ensemble::Case> all;
   all.reserve(py::len(cases));
@@ -266,11 +189,8 @@ py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object ti
 
 // The shared settings' check alone, for a caller that sends the cases
 // elsewhere to run (a cluster's workers).
-void check(const MechanismHandle& self, py::object times, py::object t0, py::object rtol, py::object atol,
-           py::object temperature, py::object initial, py::object rates, py::object method, py::object max_steps,
-           py::object first_step, py::object define, py::object threads) {
-  shared_settings(self, times, t0, rtol, atol, temperature, initial, rates, method, max_steps, first_step, define,
-                  thread_count(threads));
+void check(const MechanismHandle& self, py::object times, const mech::RunSettings& record, py::object threads) {
+  shared_settings(self, times, record, thread_count(threads));
 }
 
 }  // namespace
@@ -307,15 +227,10 @@ void register_mechanism(py::module_& m) {
                                return std::vector<std::string>(t.begin(), t.end());
                              })
       .def_property_readonly("jacobian_nonzeros", [](const MechanismHandle& h) { return h.compiled->jacobian_nonzeros(); })
-      .def("run", &run, py::arg("times"), py::arg("t0"), py::arg("rtol"), py::arg("atol"), py::arg("temperature"),
-           py::arg("initial"), py::arg("rates"), py::arg("method"), py::arg("max_steps"), py::arg("first_step"),
-           py::arg("define"), py::arg("linear"))
-      .def("ensemble", &run_many, py::arg("cases"), py::arg("times"), py::arg("t0"), py::arg("rtol"),
-           py::arg("atol"), py::arg("temperature"), py::arg("initial"), py::arg("rates"), py::arg("method"),
-           py::arg("max_steps"), py::arg("first_step"), py::arg("define"), py::arg("threads"), py::arg("progress"))
-      .def("check", &check, py::arg("times"), py::arg("t0"), py::arg("rtol"), py::arg("atol"), py::arg("temperature"),
-           py::arg("initial"), py::arg("rates"), py::arg("method"), py::arg("max_steps"), py::arg("first_step"),
-           py::arg("define"), py::arg("threads"));
+      .def("run", &run, py::arg("times"), py::arg("settings"))
+      .def("ensemble", &run_many, py::arg("cases"), py::arg("times"), py::arg("settings"), py::arg("threads"),
+           py::arg("progress"))
+      .def("check", &check, py::arg("times"), py::arg("settings"), py::arg("threads"));
   m.def("parse", &parse_text, py::arg("text"), py::arg("name"));
   m.def("parse_files", &parse_texts, py::arg("names"), py::arg("texts"));
   m.def("load", &load_file, py::arg("path"), py::arg("include_dirs") = std::vector<std::string>{});

@@ -2,6 +2,7 @@
 // Python half (kinsim/__init__.py) wraps what this returns into Result
 // objects and turns failed statuses into exceptions.
 #include "bindings.hpp"
+#include "settings_record.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -10,10 +11,9 @@
 namespace kinsim_python {
 
 ode::Method method_from_name(const std::string& name) {
-  if (name == "rodas5p") return ode::Method::rodas5p;
-  if (name == "rodas4") return ode::Method::rodas4;
-  if (name == "kaps_rentrop") return ode::Method::kaps_rentrop;
-  if (name == "cash_karp") return ode::Method::cash_karp;
+  // By the library's own names of its methods (automatic is not one to choose here).
+  for (const ode::Method m : {ode::Method::rodas5p, ode::Method::rodas4, ode::Method::kaps_rentrop, ode::Method::cash_karp})
+    if (name == ode::method_key(m)) return m;
   throw py::value_error("unknown method '" + name + "': rodas5p, rodas4, kaps_rentrop or cash_karp");
 }
 
@@ -69,5 +69,7 @@ PYBIND11_MODULE(_kinsim, m) {
   m.doc() = "C++ half of kinsim: the solver, mechanisms and ensembles";
   m.attr("__version__") = KINSIM_VERSION;
   kinsim_python::register_callables(m);
+  kinsim_python::register_settings(m);
   kinsim_python::register_mechanism(m);
+  kinsim_python::register_output(m);
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +15,7 @@
 
 #include "command_runner.hpp"
 #include "plot.hpp"
-#include "sweep_hdf5.hpp"
+#include "format_writers.hpp"
 
 namespace {
 
@@ -31,9 +32,13 @@ struct Case {
   std::string error;  // the first line of standard error
   bool plot = false;  // needs gnuplot
   bool hdf5 = false;  // needs a build with HDF5
+  bool netcdf = false;  // needs a build with netCDF
 };
 
-bool runnable(const Case& c) { return (!c.plot || cli::gnuplot_available()) && (!c.hdf5 || cli::hdf5_available()); }
+bool runnable(const Case& c) {
+  return (!c.plot || cli::gnuplot_available()) && (!c.hdf5 || cli::hdf5_available()) &&
+         (!c.netcdf || cli::netcdf_available());
+}
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -44,6 +49,7 @@ TEST(Outputs, AnOutputThatIsAnInputOrAnotherOutputIsBadInputAndTouchesNothing) {
   fs::create_symlink("m.eqn", dir / "link.eqn");
   fs::create_hard_link(dir / "m.eqn", dir / "hard.eqn");
   fs::create_hard_link(dir / "m.eqn", dir / "hard.h5");
+  fs::create_hard_link(dir / "m.eqn", dir / "hard.nc");
   const std::string reads = ", which this command reads";
   const Case cases[] = {
       {{"run", "m.eqn", "--to", "10", "--out", "m.eqn"}, "kinsim: cannot write m.eqn: it is m.eqn" + reads},
@@ -61,6 +67,12 @@ TEST(Outputs, AnOutputThatIsAnInputOrAnotherOutputIsBadInputAndTouchesNothing) {
        "kinsim: cannot write m.eqn: it is m.eqn" + reads},
       {{"sweep", "m.eqn", "--vary", "TEMP=250:300:2", "--to", "10", "--out", "hard.h5"},
        "kinsim: cannot write hard.h5: it is m.eqn" + reads, false, true},
+      {{"run", "m.eqn", "--to", "10", "--out", "hard.h5"}, "kinsim: cannot write hard.h5: it is m.eqn" + reads, false,
+       true},
+      {{"run", "m.eqn", "--to", "10", "--out", "hard.nc"}, "kinsim: cannot write hard.nc: it is m.eqn" + reads, false,
+       false, true},
+      {{"sweep", "m.eqn", "--vary", "TEMP=250:300:2", "--to", "10", "--out", "hard.nc"},
+       "kinsim: cannot write hard.nc: it is m.eqn" + reads, false, false, true},
   };
   for (const Case& c : cases) {
     if (!runnable(c)) continue;
@@ -89,7 +101,7 @@ class HeldLock {
 TEST(Outputs, AFileAnotherKinsimIsWritingIsRefusedAndLeftAlone) {
   const auto dir = fresh_dir("locked");
   const std::string earlier = "rows of an earlier run\n";
-  for (const char* name : {"busy.csv", "busy.png", "busy.h5"}) write(dir / name, earlier);
+  for (const char* name : {"busy.csv", "busy.png", "busy.h5", "busy.nc"}) write(dir / name, earlier);
   const std::string busy = "kinsim: cannot write busy";
   const std::string writing = ": another kinsim is writing it";
   const Case cases[] = {
@@ -99,15 +111,20 @@ TEST(Outputs, AFileAnotherKinsimIsWritingIsRefusedAndLeftAlone) {
        busy + ".csv" + writing},
       {{"sweep", example("robertson"), "--vary", "TEMP=250:300:2", "--to", "10", "--out", "busy.h5"},
        busy + ".h5" + writing, false, true},
+      {{"run", example("robertson"), "--to", "10", "--out", "busy.h5"}, busy + ".h5" + writing, false, true},
+      {{"run", example("robertson"), "--to", "10", "--out", "busy.nc"}, busy + ".nc" + writing, false, false, true},
+      {{"sweep", example("robertson"), "--vary", "TEMP=250:300:2", "--to", "10", "--out", "busy.nc"},
+       busy + ".nc" + writing, false, false, true},
   };
   {
-    const HeldLock csv(dir / "busy.csv"), png(dir / "busy.png"), h5(dir / "busy.h5");
+    const HeldLock csv(dir / "busy.csv"), png(dir / "busy.png"), h5(dir / "busy.h5"), nc(dir / "busy.nc");
     for (const Case& c : cases) {
       if (!runnable(c)) continue;
       const auto o = kinsim(dir, c.args);
       EXPECT_EQ(o.status, 1) << o.err;
       EXPECT_EQ(o.err, c.error + "\n");
-      for (const char* name : {"busy.csv", "busy.png", "busy.h5"}) EXPECT_EQ(cli_test::slurp(dir / name), earlier);
+      for (const char* name : {"busy.csv", "busy.png", "busy.h5", "busy.nc"})
+        EXPECT_EQ(cli_test::slurp(dir / name), earlier);
       EXPECT_FALSE(fs::exists(dir / "new.csv"));
     }
   }
@@ -115,6 +132,27 @@ TEST(Outputs, AFileAnotherKinsimIsWritingIsRefusedAndLeftAlone) {
   const auto o = kinsim(dir, {"run", example("robertson"), "--to", "10", "--out", "busy.csv"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(cli_test::slurp(dir / "busy.csv").rfind("time,A,B,C\n", 0), 0u);
+}
+
+// More than a pipe holds (64 KiB), so that kinsim is still writing when the
+// reader, having read one byte, leaves.
+TEST(Outputs, AFifoWhoseReaderLeavesIsAFailedWriteNotADeathBySigpipe) {
+  const auto dir = fresh_dir("fifo_reader_leaves");
+  const Case cases[] = {
+      {{"run", example("robertson"), "--to", "100000", "--every", "1", "--out", "fifo"}, "fifo"},
+      {{"sweep", example("robertson"), "--vary", "TEMP=250:300:20", "--to", "1000", "--every", "1", "--out", "fifo"},
+       "fifo"},
+      {{"run", example("robertson"), "--to", "100000", "--every", "1", "--out", "fifo.nc"}, "fifo.nc", false, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    if (!runnable(c)) continue;
+    fs::remove(dir / c.error);
+    ASSERT_EQ(::mkfifo((dir / c.error).c_str(), 0600), 0);
+    const auto o = kinsim(dir, c.args, {.before = "{ head -c 1 " + c.error + " >/dev/null & } ; "});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("kinsim: cannot write " + c.error + ": Broken pipe\n"), std::string::npos) << o.err;
+  }
 }
 
 TEST(Outputs, APlotThatCannotBeWrittenIsFoundBeforeTheRun) {

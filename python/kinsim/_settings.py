@@ -1,0 +1,15 @@
+"""The settings of a run as one record (kinsim.RunSettings, made in C++
+with the library's own defaults): from keywords, or as given."""
+
+from . import _kinsim
+
+
+def settings_record(settings, keywords):
+    """A RunSettings from a RunSettings or from keywords, not both."""
+    if settings is None:
+        return _kinsim.RunSettings(**keywords)
+    if not isinstance(settings, _kinsim.RunSettings):
+        raise TypeError(f"settings must be a kinsim.RunSettings, found {type(settings).__name__}")
+    if keywords:
+        raise TypeError(f"give the settings as a RunSettings or as keywords, not both: {', '.join(sorted(keywords))}")
+    return settings

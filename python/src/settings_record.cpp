@@ -1,0 +1,170 @@
+#include "settings_record.hpp"
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace kinsim_python {
+namespace {
+
+// define: None or a dict {quantity: expression (text or a number)}, in order.
+std::vector<mech::QuantityText> definitions(const py::handle& mapping) {
+  std::vector<mech::QuantityText> out;
+  if (mapping.is_none()) return out;
+  if (!py::isinstance<py::dict>(mapping))
+    throw py::type_error("define must be a dict of quantity: expression, found " + type_name(mapping));
+  for (auto [key, value] : py::reinterpret_borrow<py::dict>(mapping)) {
+    const std::string name = text(key, "define's keys");
+    if (py::isinstance<py::str>(value))
+      out.push_back({name, value.cast<std::string>()});
+    else
+      out.push_back({name, py::str(py::float_(number(value, "define for '" + name + "'"))).cast<std::string>()});
+  }
+  return out;
+}
+
+// linear: "dense", "band", "sparse" or "auto".
+mech::Linear linear_from(const py::handle& linear) {
+  const std::string name = text(linear, "linear");
+  mech::Linear out = mech::Linear::automatic;
+  if (!mech::linear_from_name(name, out))
+    throw py::value_error("linear must be 'dense', 'band', 'sparse' or 'auto', found '" + name + "'");
+  return out;
+}
+
+// {name: value} of named values, or None when there are none.
+template <class Named>
+py::object by_name(const std::vector<Named>& pairs) {
+  if (pairs.empty()) return py::none();
+  py::dict out;
+  for (const Named& p : pairs) {
+    if constexpr (requires { p.tag; })
+      out[py::str(p.tag)] = p.value;
+    else
+      out[py::str(p.name)] = p.value;
+  }
+  return out;
+}
+
+void set(mech::RunSettings& s, const std::string& name, const py::handle& value) {
+  if (name == "t0") s.t0 = number(value, "t0");
+  else if (name == "rtol") s.rtol = number(value, "rtol");
+  else if (name == "atol") {
+    std::optional<double> every;
+    set_atol(value, "atol", every, s.atol_by_species);
+    if (every) s.atol = *every;
+  } else if (name == "temperature") {
+    if (value.is_none()) s.temperature.reset();  // the mechanism's own
+    else s.temperature = number(value, "temperature");
+  }
+  else if (name == "initial") s.initial = named_values(value, "initial");
+  else if (name == "rates") s.rates = rate_overrides(value, "rates");
+  else if (name == "method") s.method = method_from_name(text(value, "method"));
+  else if (name == "max_steps") s.max_steps = whole_number(value, "max_steps");
+  else if (name == "first_step") s.first_step = number(value, "first_step");
+  else if (name == "define") s.definitions = definitions(value);
+  else if (name == "linear") s.linear = linear_from(value);
+}
+
+}  // namespace
+
+std::vector<mech::NamedValue> named_values(const py::handle& mapping, const std::string& what) {
+  std::vector<mech::NamedValue> out;
+  if (mapping.is_none()) return out;
+  if (!py::isinstance<py::dict>(mapping))
+    throw py::type_error(what + " must be a dict of name: value, found " + type_name(mapping));
+  for (auto [key, value] : py::reinterpret_borrow<py::dict>(mapping)) {
+    const std::string name = text(key, std::string(what) + "'s keys");
+    out.push_back({name, number(value, std::string(what) + " for '" + name + "'")});
+  }
+  return out;
+}
+
+std::vector<mech::RateOverride> rate_overrides(const py::handle& mapping, const std::string& what) {
+  std::vector<mech::RateOverride> out;
+  for (const mech::NamedValue& nv : named_values(mapping, what)) out.push_back({nv.name, nv.value});
+  return out;
+}
+
+// atol: a number (every species), or a dict of species: value (the rest
+// keep the default). A list is refused rather than read in species order:
+// the order of a file's species is easy to get wrong and a dict names them.
+void set_atol(const py::handle& atol, const std::string& what, std::optional<double>& every,
+              std::vector<mech::NamedValue>& by_species) {
+  if (atol.is_none()) return;
+  if (py::isinstance<py::dict>(atol)) {
+    by_species = named_values(atol, what);
+  } else {
+    every = number(atol, what, "one number or a dict of species: value");
+  }
+}
+
+mech::RunSettings settings_from(const py::dict& keywords) {
+  std::vector<std::string> unknown;
+  for (auto [key, value] : keywords) {
+    const std::string name = text(key, "a setting's name");
+    if (std::find_if(std::begin(SETTING_NAMES), std::end(SETTING_NAMES), [&](const char* n) { return name == n; }) ==
+        std::end(SETTING_NAMES))
+      unknown.push_back(name);
+  }
+  if (!unknown.empty()) {
+    std::sort(unknown.begin(), unknown.end());
+    std::string list;
+    for (const std::string& u : unknown) list += (list.empty() ? "" : ", ") + u;
+    throw py::type_error("unknown setting(s): " + list);
+  }
+  mech::RunSettings s;
+  // In the record's order, whatever the keywords' order. None is a value
+  // only where it means "the mechanism's own" (temperature, initial, rates,
+  // atol, define); elsewhere it is refused as not a number.
+  for (const char* name : SETTING_NAMES)
+    if (keywords.contains(name)) set(s, name, keywords[name]);
+  return s;
+}
+
+py::dict settings_dict(const mech::RunSettings& s) {
+  py::dict d;
+  d["t0"] = s.t0;
+  d["rtol"] = s.rtol;
+  d["atol"] = s.atol_by_species.empty() ? py::object(py::float_(s.atol)) : by_name(s.atol_by_species);
+  d["temperature"] = s.temperature ? py::object(py::float_(*s.temperature)) : py::none();
+  d["initial"] = by_name(s.initial);
+  d["rates"] = by_name(s.rates);
+  d["method"] = ode::method_key(s.method);
+  d["max_steps"] = s.max_steps;
+  d["first_step"] = s.first_step;
+  if (s.definitions.empty()) {
+    d["define"] = py::none();
+  } else {
+    py::dict define;
+    for (const mech::QuantityText& q : s.definitions) define[py::str(q.name)] = q.expression;
+    d["define"] = define;
+  }
+  d["linear"] = mech::linear_name(s.linear);
+  return d;
+}
+
+void register_settings(py::module_& m) {
+  py::class_<mech::RunSettings>(m, "RunSettings",
+                                "The settings of a run, by keyword; what is left out keeps the library's default.")
+      .def(py::init([](const py::kwargs& keywords) { return settings_from(keywords); }))
+      .def("as_dict", &settings_dict, "Every setting by its keyword.")
+      .def("replace",
+           [](const mech::RunSettings& self, const py::kwargs& keywords) {
+             py::dict merged = settings_dict(self);
+             for (auto [key, value] : keywords) merged[key] = value;
+             return settings_from(merged);
+           },
+           "A copy with the given settings changed.")
+      .def("__eq__", [](const mech::RunSettings& a, const mech::RunSettings& b) {
+        return settings_dict(a).equal(settings_dict(b));
+      })
+      .def("__repr__", [](const mech::RunSettings& self) {
+        return "RunSettings(" + py::str(settings_dict(self)).cast<std::string>() + ")";
+      })
+      .def(py::pickle([](const mech::RunSettings& self) { return settings_dict(self); },
+                      [](const py::dict& d) { return settings_from(d); }));
+}
+
+}  // namespace kinsim_python
