@@ -24,7 +24,7 @@
 #include "species_columns.hpp"
 #include "run_defaults.hpp"
 #include "progress.hpp"
-#include "sha256.hpp"
+#include "mechanism_hash.hpp"
 #include "sweep_hdf5.hpp"
 #include "sweep_settings.hpp"
 #include "sweep_grid.hpp"
@@ -112,8 +112,9 @@ int sweep_command(int argc, char** argv) {
   for (std::size_t k = 0; k < count; ++k) cases[k] = grid_case(axes, k, unused);
   const unsigned pool = ensemble::pool_threads(o.threads, count);
   table.mechanism_name = m.file_name();
-  table.mechanism_sha256 = sha256_hex(m.source());
-  table.settings_json = settings_json(settings, vary, pool);
+  table.mechanism_sha256 = mechanism_sha256(m);
+  table.mechanism_sources = mechanism_sources_json(m);
+  table.settings_json = settings_json(settings, o.include_dirs, vary, pool);
   table.version = KINSIM_VERSION;
 
   // 2. The table's file (opened and locked), then the runs, then the table.

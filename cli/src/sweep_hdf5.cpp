@@ -73,7 +73,8 @@ bool fill(hid_t f, const SweepTable& table, const std::string& mechanism_text, c
           std::span<const double> times, const ensemble::EnsembleResult& result) {
   const std::size_t cases = result.outcomes.size();
   bool ok = attribute(f, "mechanism", mechanism_text) && attribute(f, "mechanism_name", table.mechanism_name) &&
-            attribute(f, "mechanism_sha256", table.mechanism_sha256) && attribute(f, "settings", table.settings_json) &&
+            attribute(f, "mechanism_sha256", table.mechanism_sha256) &&
+            attribute(f, "mechanism_files", table.mechanism_sources) && attribute(f, "settings", table.settings_json) &&
             attribute(f, "kinsim_version", table.version);
 
   // Every species, as in Python's file (the table's --species choice is for the CSV).

@@ -4,7 +4,10 @@
 //             not reach a row), species, status, message (strings),
 //             t_reached, rows, stats/<name> (int64), cases/<column>
 //   root attributes  mechanism (its whole text), mechanism_name,
-//             mechanism_sha256, settings (JSON), kinsim_version
+//             mechanism_sha256, mechanism_files (every file read, main one
+//             first, as JSON [{"name": ..., "text": ...}, ...]: what
+//             kinsim.Mechanism.from_sources reads again), settings (JSON),
+//             kinsim_version
 // Strings are variable-length UTF-8, as h5py writes them.
 #pragma once
 

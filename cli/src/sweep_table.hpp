@@ -18,7 +18,8 @@ namespace cli {
 
 struct SweepTable {
   std::string mechanism_name;
-  std::string mechanism_sha256;
+  std::string mechanism_sha256;   // of every file read (mechanism_hash.hpp)
+  std::string mechanism_sources;  // every file's name and text, JSON (the HDF5 file's)
   std::string settings_json;
   std::string version;
   std::vector<std::string> all_species; // the mechanism's, in its order

@@ -9,7 +9,7 @@ SHA-256, the settings (JSON) and the version.
 
 HDF5: datasets t, y (cases x times x species), species, status, message,
 t_reached, rows, stats/<name>, cases/<column>; attributes on the root:
-mechanism (its whole text), mechanism_name, mechanism_sha256, settings
+mechanism (its whole text), mechanism_name, mechanism_sha256, mechanism_files (every file read, JSON), settings
 (JSON), kinsim_version.
 """
 
@@ -81,6 +81,7 @@ def save_hdf5(result, path):
         f.attrs["mechanism"] = result.mechanism_text
         f.attrs["mechanism_name"] = result.mechanism_name
         f.attrs["mechanism_sha256"] = result.mechanism_hash
+        f.attrs["mechanism_files"] = json.dumps(result.mechanism_sources, ensure_ascii=False)
         f.attrs["settings"] = settings_json(result)
         f.attrs["kinsim_version"] = result.version
         f["t"] = result.t
