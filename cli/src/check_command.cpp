@@ -131,7 +131,8 @@ int check_command(int argc, char** argv) {
   if (!mechanism.mechanism) return mechanism.status;
   const mech::Mechanism& m = *mechanism.mechanism;
   const mech::Compiled compiled(m);
-  const auto totals = mech::conserved_totals(m);
+  const mech::ConservationAnalysis conservation = mech::analyse_conservation(m);
+  const auto& totals = conservation.totals;
   std::string out = path + ": " + std::to_string(m.species().size()) + " species, " +
                     std::to_string(m.reactions().size()) + (m.reactions().size() == 1 ? " reaction, " : " reactions, ") +
                     std::to_string(compiled.jacobian_nonzeros()) + " non-zeros in the Jacobian, " +
@@ -141,6 +142,9 @@ int check_command(int argc, char** argv) {
   out += "\nconserved:";
   if (totals.empty()) out += " none";
   for (std::size_t i = 0; i < totals.size(); ++i) out += (i ? ", " : " ") + totals[i].text;
+  if (const std::size_t left = conservation.species_not_analysed; left > 0)
+    out += std::string(totals.empty() ? "" : ";") + " (the analysis was cut short: " + std::to_string(left) +
+           " species joined by too many reactions to eliminate in time; their totals are unknown)";
   out += "\n";
   out += units_line(m);
   out += rate_laws_line(m);
