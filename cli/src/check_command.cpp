@@ -110,6 +110,11 @@ std::string memory_line(const mech::Compiled& compiled, const mech::LinearPlan& 
   }
   line.append(" = ").append(bytes_text(static_cast<double>(plan.bytes))).append("\n");
   line.append("pattern: ").append(std::to_string(plan.nonzeros)).append(" non-zeros of ").append(n).append("^2, ");
+  // The storages keep the whole diagonal (the solver's matrix is I - h g J),
+  // so the pattern may hold more than the Jacobian's own non-zeros.
+  if (const std::size_t own = compiled.jacobian_nonzeros(); plan.nonzeros > own)
+    line.append("the Jacobian's ").append(std::to_string(own)).append(" and ")
+        .append(std::to_string(plan.nonzeros - own)).append(" of the diagonal, ");
   line.append(std::to_string(plan.factor_entries)).append(" in the sparse LU after ordering, ");
   line.append(std::to_string(plan.updates)).append(" updates a factorisation\n");
   return line;
