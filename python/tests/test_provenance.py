@@ -54,10 +54,10 @@ def test_included_files_are_part_of_the_hash(tmp_path):
     assert single.hash == hashlib.sha256(single.text.encode()).hexdigest()
 
 
-def test_include_dirs_may_be_one_folder_as_a_string(tmp_path):
+def test_include_dirs_may_be_one_folder_as_a_string(tmp_path, monkeypatch):
     write_def(tmp_path / "inc", 2)
     (tmp_path / "top.def").write_text("#INCLUDE x.spc\n#INCLUDE x.eqn\n#INITVALUES\nA = 1 ;\n")
-    os.chdir(tmp_path)
+    monkeypatch.chdir(tmp_path)
     for dirs in ("inc", tmp_path / "inc", b"inc"):
         m = kinsim.Mechanism.from_file(tmp_path / "top.def", include_dirs=dirs)
         assert m.species == ["A", "B"], dirs
@@ -82,9 +82,8 @@ def test_the_sweep_names_and_stores_every_file(tmp_path):
         with h5py.File(h5, "r") as f:
             assert f.attrs["mechanism_sha256"] == m.hash
             sources = json.loads(f.attrs["mechanism_files"])
-        for folder in (tmp_path / f"k{k}",):
-            for name in os.listdir(folder):
-                os.unlink(folder / name)
+        for name in os.listdir(tmp_path / f"k{k}"):
+            os.unlink(tmp_path / f"k{k}" / name)  # read back from the file alone
         back = kinsim.Mechanism.from_sources(sources)
         assert back.files == m.files and back.hash == m.hash and back.species == m.species
         assert back.run([1.0], rtol=1e-10).y.tobytes() == m.run([1.0], rtol=1e-10).y.tobytes()
