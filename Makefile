@@ -1,6 +1,7 @@
-# Set-up and everyday commands. `make run` builds the program alone (kinsim
-# and the libraries it links) and runs the simulation in the current
-# directory; `make` builds everything, tests included; `make test` installs
+# Set-up and everyday commands. `make run` builds the built-in run alone
+# (kinsim_builtin: kinsim without its mechanism tool, a few seconds' build),
+# runs the simulation with it in the current directory, then builds the
+# whole program (kinsim and the libraries it links); `make` builds everything, tests included; `make test` installs
 # what the tests need (when it can), builds everything, and runs every test,
 # then again under AddressSanitizer and UBSan, and the threaded ones under
 # ThreadSanitizer, each stage announced by a line of its own.
@@ -40,8 +41,16 @@ kinsim:
 	$(CONFIGURE_PROGRAM)
 	cmake --build $(BUILD) -j $(JOBS) --target kinsim
 
-run: kinsim
-	./$(BUILD)/kinsim
+# The run first, the rest of kinsim (run, check, sweep: most of the
+# build) after it: a new clone's first output comes within seconds. The run
+# is kinsim's own without arguments, byte for byte (tests/platform).
+run:
+	@scripts/install-deps build
+	$(CONFIGURE_PROGRAM)
+	cmake --build $(BUILD) -j $(JOBS) --target kinsim_builtin
+	./$(BUILD)/kinsim_builtin
+	@echo "make run: now building the rest of kinsim (kinsim run, check, sweep)"
+	cmake --build $(BUILD) -j $(JOBS) --target kinsim
 
 # The same program in its desktop window (needs a display).
 .PHONY: run-window

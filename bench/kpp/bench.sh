@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # KPP's models timed for `make bench` (scripts/bench appends what this
-# prints to docs/benchmarks.md):
+# prints to the full page, whose KPP section becomes docs/benchmarks/kpp.md):
 #   bench/kpp/bench.sh BENCH_BUILD_DIR
 # builds KPP and its models (scripts/build-kpp) and kinsim (in
 # BENCH_BUILD_DIR, which scripts/bench configures as Release), sweeps KPP's

@@ -110,6 +110,11 @@ std::string memory_line(const mech::Compiled& compiled, const mech::LinearPlan& 
   }
   line.append(" = ").append(bytes_text(static_cast<double>(plan.bytes))).append("\n");
   line.append("pattern: ").append(std::to_string(plan.nonzeros)).append(" non-zeros of ").append(n).append("^2, ");
+  // The storages keep the whole diagonal (the solver's matrix is I - h g J),
+  // so the pattern may hold more than the Jacobian's own non-zeros.
+  if (const std::size_t own = compiled.jacobian_nonzeros(); plan.nonzeros > own)
+    line.append("the Jacobian's ").append(std::to_string(own)).append(" and ")
+        .append(std::to_string(plan.nonzeros - own)).append(" of the diagonal, ");
   line.append(std::to_string(plan.factor_entries)).append(" in the sparse LU after ordering, ");
   line.append(std::to_string(plan.updates)).append(" updates a factorisation\n");
   return line;
@@ -131,7 +136,8 @@ int check_command(int argc, char** argv) {
   if (!mechanism.mechanism) return mechanism.status;
   const mech::Mechanism& m = *mechanism.mechanism;
   const mech::Compiled compiled(m);
-  const auto totals = mech::conserved_totals(m);
+  const mech::ConservationAnalysis conservation = mech::analyse_conservation(m);
+  const auto& totals = conservation.totals;
   std::string out = path + ": " + std::to_string(m.species().size()) + " species, " +
                     std::to_string(m.reactions().size()) + (m.reactions().size() == 1 ? " reaction, " : " reactions, ") +
                     std::to_string(compiled.jacobian_nonzeros()) + " non-zeros in the Jacobian, " +
@@ -141,6 +147,9 @@ int check_command(int argc, char** argv) {
   out += "\nconserved:";
   if (totals.empty()) out += " none";
   for (std::size_t i = 0; i < totals.size(); ++i) out += (i ? ", " : " ") + totals[i].text;
+  if (const std::size_t left = conservation.species_not_analysed; left > 0)
+    out += std::string(totals.empty() ? "" : ";") + " (the analysis was cut short: " + std::to_string(left) +
+           " species joined by too many reactions to eliminate in time; their totals are unknown)";
   out += "\n";
   out += units_line(m);
   out += rate_laws_line(m);

@@ -5,7 +5,8 @@
 //   datasets  t (times), y (cases x times x species, NaN where a case did
 //             not reach a row), species, status, message (strings),
 //             t_reached, rows, stats/<name> (int64), cases/<column>
-//   root attributes  mechanism (its whole text), mechanism_name,
+//   root attributes  mechanism (the main file's text), mechanism_files
+//             (every file read, JSON), mechanism_name,
 //             mechanism_sha256, settings (JSON), kinsim_version
 // A run: t, y (times x columns, in the table's units), species (the
 // columns' names); attributes units, mechanism_name, mechanism_sha256,
@@ -84,7 +85,8 @@ bool strings(hid_t where, const char* name, const std::vector<std::string>& valu
 bool fill_sweep(hid_t f, const SweepData& d) {
   const std::size_t cases = d.cases();
   bool ok = attribute(f, "mechanism", d.mechanism_text) && attribute(f, "mechanism_name", d.mechanism_name) &&
-            attribute(f, "mechanism_sha256", d.mechanism_sha256) && attribute(f, "settings", d.settings_json) &&
+            attribute(f, "mechanism_sha256", d.mechanism_sha256) &&
+            attribute(f, "mechanism_files", d.mechanism_sources) && attribute(f, "settings", d.settings_json) &&
             attribute(f, "kinsim_version", d.version);
   // Every species, whatever the CSV's --species choice.
   ok = ok && doubles(f, "t", d.times, {d.times.size()}) &&

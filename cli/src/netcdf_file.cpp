@@ -108,6 +108,7 @@ bool fill_sweep(int nc, const SweepData& d) {
   bool ok = global_attributes(nc, "kinsim sweep of " + d.mechanism_name, d.mechanism_name, d.mechanism_sha256,
                               d.settings_json, d.version) &&
             text_attribute(nc, NC_GLOBAL, "mechanism", d.mechanism_text) &&
+            text_attribute(nc, NC_GLOBAL, "mechanism_files", d.mechanism_sources) &&
             call(nc_def_dim(nc, "case", d.cases(), &case_dim)) &&
             call(nc_def_dim(nc, "time", d.times.size(), &time_dim)) &&
             call(nc_def_dim(nc, "species", d.species.size(), &species_dim)) &&

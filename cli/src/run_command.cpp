@@ -18,7 +18,7 @@
 #include "output_file.hpp"
 #include "platform/write_signals.hpp"
 #include "output_formats.hpp"
-#include "sha256.hpp"
+#include "mechanism_hash.hpp"
 #include "sweep_settings.hpp"
 #include "run_defaults.hpp"
 #include "plot.hpp"
@@ -192,7 +192,8 @@ int run_command(int argc, char** argv) {
   std::FILE* file = outputs.start(OUT);
   if (file == nullptr) return cannot_write();
   const RunFile header{.columns = std::move(columns), .units = units, .mechanism_name = m.file_name(),
-                       .mechanism_sha256 = sha256_hex(m.source()), .settings_json = settings_json(settings, {}, 1),
+                       .mechanism_sha256 = mechanism_sha256(m),
+                       .settings_json = settings_json(settings, o.include_dirs, {}, 1),
                        .version = KINSIM_VERSION};
   std::string failure;
   const std::unique_ptr<RunWriter> table = format.run(file, shown, header, failure);

@@ -25,8 +25,8 @@
 #include "species_columns.hpp"
 #include "run_defaults.hpp"
 #include "progress.hpp"
+#include "mechanism_hash.hpp"
 #include "output_formats.hpp"
-#include "sha256.hpp"
 #include "sweep_settings.hpp"
 #include "sweep_grid.hpp"
 
@@ -147,9 +147,10 @@ int sweep_command(int argc, char** argv) {
   }
   SweepData data = sweep_data(axes, times, result);
   data.mechanism_name = m.file_name();
-  data.mechanism_sha256 = sha256_hex(m.source());
+  data.mechanism_sha256 = mechanism_sha256(m);
   data.mechanism_text = m.source();
-  data.settings_json = settings_json(settings, vary, pool);
+  data.mechanism_sources = mechanism_sources_json(m);
+  data.settings_json = settings_json(settings, o.include_dirs, vary, pool);
   data.version = KINSIM_VERSION;
   data.species.assign(m.species().begin(), m.species().end());
   data.written = std::move(written);

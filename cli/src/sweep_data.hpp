@@ -28,7 +28,8 @@ using CaseStats = std::array<std::int64_t, STAT_NAMES.size()>;
 struct SweepData {
   std::string mechanism_name;
   std::string mechanism_sha256;
-  std::string mechanism_text;
+  std::string mechanism_text;     // the main file's
+  std::string mechanism_sources;  // every file read, JSON [{"name", "text"}, ...] (mechanism_hash.hpp)
   std::string settings_json;
   std::string version;
   std::vector<std::string> species;   // every species of the mechanism, in its order

@@ -10,8 +10,11 @@ namespace {
 
 bool name_axis(const std::string& name, const mech::Mechanism& m, SweepAxis& axis, std::string& error) {
   using Kind = SweepAxis::Kind;
+  // A fixed species (#DEFFIX) is held at the value a case gives it, as
+  // run --init and Python's initial give it.
+  auto is_species = [&](const std::string& s) { return m.species_index(s) || m.fixed_index(s); };
   auto species = [&](const std::string& s) {
-    if (!m.species_index(s)) {
+    if (!is_species(s)) {
       error = "--vary: the mechanism has no species '" + s + "'";
       return false;
     }
@@ -42,13 +45,13 @@ bool name_axis(const std::string& name, const mech::Mechanism& m, SweepAxis& axi
   }
   if (name.rfind("init:", 0) == 0) return species(name.substr(5));
   if (name.rfind("rate:", 0) == 0) return tag(name.substr(5));
-  const bool is_species = m.species_index(name).has_value();
+  const bool a_species = is_species(name);
   const bool is_tag = m.reaction_index(name).has_value();
-  if (is_species && is_tag) {
+  if (a_species && is_tag) {
     error = "--vary: '" + name + "' is both a species and a tag: say init:" + name + " or rate:" + name;
     return false;
   }
-  if (is_species) return species(name);
+  if (a_species) return species(name);
   if (is_tag) return tag(name);
   error = "--vary: '" + name + "' is not TEMP, rtol, atol, a species or a reaction tag of the mechanism";
   return false;

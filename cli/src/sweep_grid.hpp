@@ -3,7 +3,8 @@
 // axis varying slowest.
 //
 // NAME is TEMP (the temperature), rtol, atol, init:SPECIES (an initial
-// value), rate:TAG (a rate coefficient), or a bare name: a species of the
+// value, or the value a fixed species is held at), rate:TAG (a rate
+// coefficient), or a bare name: a species (variable or fixed) of the
 // mechanism or a reaction's tag, whichever it is (both is an error that
 // asks for the prefix). Values are FROM + i * (TO - FROM) / (COUNT - 1),
 // the last one TO itself (as numpy's linspace); with :log, FROM * (TO /

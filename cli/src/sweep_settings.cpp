@@ -20,16 +20,44 @@ std::string by_name(const std::vector<Named>& pairs) {
   return json::object(members);
 }
 
+std::string definitions(const std::vector<mech::QuantityText>& given) {
+  if (given.empty()) return "null";
+  std::vector<std::string> pairs;
+  for (const mech::QuantityText& d : given) pairs.push_back(json::array({json::quoted(d.name), json::quoted(d.expression)}));
+  return json::array(pairs);
+}
+
+std::string environment(const mech::EnvironmentSettings& e) {
+  return json::object({
+      {"date", json::number(e.date)},
+      {"latitude", json::number(e.latitude)},
+      {"longitude", json::number(e.longitude)},
+      {"pressure", json::number(e.pressure)},
+      {"relative_humidity", json::number(e.relative_humidity)},
+  });
+}
+
+std::string quoted_all(const std::vector<std::string>& texts) {
+  std::vector<std::string> items;
+  for (const std::string& t : texts) items.push_back(json::quoted(t));
+  return json::array(items);
+}
+
 }  // namespace
 
-std::string settings_json(const mech::RunSettings& s, const std::vector<std::string>& vary, unsigned threads) {
-  std::vector<std::string> times, varied;
+std::string settings_json(const mech::RunSettings& s, const std::vector<std::string>& include_dirs,
+                          const std::vector<std::string>& vary, unsigned threads) {
+  std::vector<std::string> times;
   for (const double t : s.times) times.push_back(json::number(t));
-  for (const std::string& v : vary) varied.push_back(json::quoted(v));
   return json::object({
       {"atol", json::number(s.atol)},
       {"atol_by_species", by_name(s.atol_by_species)},
+      {"define", definitions(s.definitions)},
+      {"environment", environment(s.environment)},
+      {"first_step", json::number(s.first_step)},
+      {"include_dirs", quoted_all(include_dirs)},
       {"initial", by_name(s.initial)},
+      {"linear", json::quoted(mech::linear_name(s.linear))},
       {"max_steps", json::number(s.max_steps)},
       {"method", json::quoted(ode::method_key(s.method))},
       {"rates", by_name(s.rates)},
@@ -38,7 +66,7 @@ std::string settings_json(const mech::RunSettings& s, const std::vector<std::str
       {"temperature", json::number_or_null(s.temperature)},
       {"threads", json::number(static_cast<long>(threads))},
       {"times", json::array(times)},
-      {"vary", json::array(varied)},
+      {"vary", quoted_all(vary)},
   });
 }
 

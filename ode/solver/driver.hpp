@@ -164,9 +164,9 @@ class Driver {
     if ((static_cast<double>(t_) + STRETCH_TO_END * h_ - t_end_) * dir_ >= 0) {
       h_ = static_cast<double>(t_end_) - t_;
       last_ = true;
-    } else {
-      land_on_stop();
     }
+    // A stop before the end cuts even the last step short.
+    if (land_on_stop()) last_ = false;
     if (std::fabs(h_) <= T_RESOLUTION_ULPS * EPS * std::fabs(static_cast<double>(t_)) || h_ == 0) {
       step_too_small();
       return false;
@@ -176,15 +176,17 @@ class Driver {
   // A step that would pass the next of Settings::stops (or stop just short
   // of it) ends on it, so that the model's kinks there (a rate switched on
   // at sunrise) fall between steps, never inside one.
-  void land_on_stop() {
+  bool land_on_stop() {
     const std::span<const Real> stops = s_.stops;
     while (next_stop_ < stops.size() && (static_cast<double>(stops[next_stop_]) - t_) * dir_ <= 0) ++next_stop_;
-    if (next_stop_ == stops.size()) return;
+    if (next_stop_ == stops.size()) return false;
     const Real stop = stops[next_stop_];
+    if ((static_cast<double>(stop) - t_end_) * dir_ >= 0) return false;  // the end comes first
     if ((static_cast<double>(t_) + STRETCH_TO_END * h_ - stop) * dir_ >= 0) {
       h_ = static_cast<double>(stop) - t_;
       at_stop_ = true;
     }
+    return at_stop_;
   }
   void step_too_small() {
     result_.step = static_cast<Real>(h_);

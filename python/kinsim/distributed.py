@@ -6,8 +6,9 @@
 
 The cases are cut into chunks of `chunk` cases; each chunk is one task,
 which runs in one worker process on that worker's threads (the C++ pool,
-as kinsim.ensemble). The mechanism travels as its text and is read once per
-worker process. The chunks are gathered in case order into the same
+as kinsim.ensemble). The mechanism travels as the name and text of every
+file it was read from (its #INCLUDEs too: a worker needs none of them on
+disk) and is read once per worker process. The chunks are gathered in case order into the same
 EnsembleResult that kinsim.ensemble gives on one machine, bit for bit: a
 case's result depends on the case alone, not on the worker, the thread or
 the order chunks finish in. A worker lost part way is no loss either: the
@@ -25,8 +26,8 @@ from .mechanism import Mechanism
 
 
 @functools.lru_cache(maxsize=16)
-def _mechanism(text, name):
-    return Mechanism(text, name)
+def _mechanism(names, texts):
+    return Mechanism._from_files(names, texts)
 
 
 def _threads_for_task():
@@ -45,10 +46,11 @@ def _threads_for_task():
     return max(1, cores // max(1, slots))
 
 
-def run_chunk(text, name, cases, settings, threads):
-    """One task: a chunk of cases in this worker process. Returns the chunk's
-    states and outcomes."""
-    mechanism = _mechanism(text, name)
+def run_chunk(names, texts, cases, settings, threads):
+    """One task: a chunk of cases in this worker process, of the mechanism
+    read from these files (names and texts, the main file first). Returns
+    the chunk's states and outcomes."""
+    mechanism = _mechanism(tuple(names), tuple(texts))
     _, y, outcomes = run_cases(mechanism, cases, settings, _threads_for_task() if threads is None else threads, None)
     return y, outcomes
 
@@ -71,7 +73,9 @@ def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=
 
     chunks = [cases[i:i + chunk] for i in range(0, len(cases), chunk)]
     tag = uuid.uuid4().hex[:12]
-    futures = [client.submit(run_chunk, mechanism.text, mechanism.name, part, shared, threads,
+    names = tuple(s["name"] for s in mechanism.sources)
+    texts = tuple(s["text"] for s in mechanism.sources)
+    futures = [client.submit(run_chunk, names, texts, part, shared, threads,
                              key=f"kinsim-chunk-{tag}-{i}", pure=False)
                for i, part in enumerate(chunks)]
     report, close = progress_reporter(progress, len(futures), f"{os.path.basename(mechanism.name)} (chunks)")

@@ -1,5 +1,6 @@
 """Many runs of one mechanism on a pool of threads."""
 
+import json
 import os
 
 import numpy as np
@@ -18,7 +19,9 @@ class EnsembleResult:
     t (output times), y (cases x times x species; NaN where a run did not
     reach a row), species, cases (as given), status and message per case,
     t_reached, rows (rows reached), stats (one dict per case), ok (a bool
-    array), the shared settings, and the mechanism's text, name and hash.
+    array), the shared settings, and the mechanism's text, name and hash,
+    and mechanism_sources: every file it was read from, as
+    Mechanism.sources gives them (Mechanism.from_sources reads them again).
     result[i] is case i as a Result; final is y[:, -1, :].
     EnsembleResults pickle.
     """
@@ -40,6 +43,7 @@ class EnsembleResult:
         self.stats = [dict(o["stats"]) for o in outcomes]
         self.settings = dict(settings)
         self.version = version
+        self.mechanism_sources = [{"name": mechanism_name, "text": mechanism_text}]
 
     @property
     def ok(self):
@@ -92,6 +96,7 @@ class EnsembleResult:
         return xr.Dataset(data, coords={"time": ("time", self.t, {"units": "s"}), "species": self.species},
                           attrs={"Conventions": "CF-1.8", "title": f"kinsim sweep of {self.mechanism_name}",
                                  "source": f"kinsim {self.version}", "mechanism": self.mechanism_text,
+                                 "mechanism_files": json.dumps(self.mechanism_sources, ensure_ascii=False),
                                  "mechanism_name": self.mechanism_name, "mechanism_sha256": self.mechanism_hash,
                                  "settings": output.settings_json(self), "kinsim_version": self.version})
 
@@ -146,8 +151,10 @@ def run_cases(mechanism, cases, settings, threads, progress):
 
 
 def make_result(mechanism, cases, settings, t, y, outcomes):
-    return EnsembleResult(mechanism.text, mechanism.name, mechanism.hash, mechanism.species, cases, t, y, outcomes,
-                          settings, _kinsim.__version__, mechanism.files)
+    result = EnsembleResult(mechanism.text, mechanism.name, mechanism.hash, mechanism.species, cases, t, y, outcomes,
+                            settings, _kinsim.__version__, mechanism.files)
+    result.mechanism_sources = mechanism.sources
+    return result
 
 
 class _Bar:

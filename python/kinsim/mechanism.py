@@ -1,6 +1,7 @@
 """Reaction mechanisms read from text, and their runs."""
 
 import hashlib
+import os
 
 from . import _kinsim
 from ._settings import settings_record
@@ -65,9 +66,12 @@ class Mechanism:
     @classmethod
     def from_file(cls, path, include_dirs=()):
         """Reads the file at path; its #INCLUDEs are found next to it, then
-        in include_dirs, then in KINSIM_MECH_PATH."""
+        in include_dirs (one directory or a list of them), then in
+        KINSIM_MECH_PATH."""
+        if isinstance(include_dirs, (str, bytes, os.PathLike)):
+            include_dirs = [include_dirs]  # one folder, not one per letter
         self = cls.__new__(cls)
-        self._handle, self.warnings = _made(_kinsim.load(str(path), [str(d) for d in include_dirs]))
+        self._handle, self.warnings = _made(_kinsim.load(os.fsdecode(path), [os.fsdecode(d) for d in include_dirs]))
         self.name = self._handle.file_name
         return self
 
@@ -78,10 +82,26 @@ class Mechanism:
         self.name = self._handle.file_name
         return self
 
+    @classmethod
+    def from_sources(cls, sources):
+        """Reads again a mechanism from its sources as .sources gives them
+        (a list of {"name": ..., "text": ...}, the main file first), without
+        the file system: the HDF5 file of a sweep or an ensemble stores them,
+        as JSON, in its mechanism_files attribute."""
+        sources = list(sources)
+        if not sources:
+            raise ValueError("sources: at least the main file")
+        return cls._from_files([s["name"] for s in sources], [s["text"] for s in sources])
+
     @property
     def files(self):
         """Every file read: this one first, then its includes in the order read."""
         return self._handle.files
+
+    @property
+    def sources(self):
+        """Every file read, as {"name": ..., "text": ...}, in the order of files."""
+        return [{"name": n, "text": t} for n, t in zip(self._handle.files, self._handle.file_texts)]
 
     def __reduce__(self):
         files = self._handle.files
@@ -95,8 +115,20 @@ class Mechanism:
 
     @property
     def hash(self):
-        """SHA-256 of the text, in hex: names the mechanism in output files."""
-        return hashlib.sha256(self.text.encode("utf-8")).hexdigest()
+        """SHA-256 in hex of every file read: names the mechanism in output
+        files. A mechanism of one file hashes as its text; one with
+        #INCLUDEs as "kinsim sources N" and a line end, then each file's
+        text in the order read, each after its length in bytes and a line
+        end (the names are left out: the same files elsewhere are the same
+        mechanism). `kinsim sweep` writes the same hash."""
+        texts = [t.encode("utf-8") for t in self._handle.file_texts]
+        if len(texts) == 1:
+            return hashlib.sha256(texts[0]).hexdigest()
+        digest = hashlib.sha256(f"kinsim sources {len(texts)}\n".encode("ascii"))
+        for t in texts:
+            digest.update(f"{len(t)}\n".encode("ascii"))
+            digest.update(t)
+        return digest.hexdigest()
 
     @property
     def species(self):

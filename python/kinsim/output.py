@@ -2,8 +2,9 @@
 
 The name's suffix chooses the format: .csv, .h5 or .hdf5 (HDF5), .nc
 (netCDF-4 with the CF conventions); each holds the mechanism's name and
-SHA-256, the settings (JSON) and the version, HDF5 and netCDF the
-mechanism's whole text too (docs/outputs.md lays them out). As on the
+SHA-256 (of every file read), the settings (JSON) and the version, HDF5
+and netCDF the main file's text and every file read (mechanism_files, JSON)
+too (docs/outputs.md lays them out). As on the
 command line, a file the mechanism was read from is never written
 (ValueError), nor one another kinsim is still writing (OSError).
 """
@@ -26,6 +27,9 @@ def save(result, path):
                                                         "rows", "stats")}
     fields["settings"] = settings_json(result)
     fields["columns"] = case_columns(result.cases)
+    sources = getattr(result, "mechanism_sources", None) or [{"name": result.mechanism_name,
+                                                               "text": result.mechanism_text}]
+    fields["mechanism_files"] = json.dumps(sources, ensure_ascii=False)
     # a result pickled before it kept its files has none to compare with
     _kinsim.save_ensemble(os.fspath(path), list(getattr(result, "mechanism_files", ())), fields)
 

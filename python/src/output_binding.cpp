@@ -51,6 +51,7 @@ void save_ensemble(const std::string& path, const std::vector<std::string>& inpu
   d.mechanism_name = text(result["mechanism_name"], "mechanism_name");
   d.mechanism_sha256 = text(result["mechanism_hash"], "mechanism_hash");
   d.mechanism_text = text(result["mechanism_text"], "mechanism_text");
+  d.mechanism_sources = text(result["mechanism_files"], "mechanism_files");
   d.settings_json = text(result["settings"], "settings");
   d.version = text(result["version"], "version");
   d.species = result["species"].cast<std::vector<std::string>>();

@@ -157,7 +157,9 @@ TEST(Cli, CheckPrintsTheSummaryAndWarnings) {
             "units: concentrations as the file gives them (KPP's convention: molecules cm-3), rates and time in "
             "seconds\n"
             "memory: dense Jacobian and LU, 2 x 3^2 doubles = 0.1 KiB\n"
-            "pattern: 7 non-zeros of 3^2, 7 in the sparse LU after ordering, 2 updates a factorisation\n");
+            // C's own entry is no non-zero of the Jacobian, but the storages keep it
+            "pattern: 7 non-zeros of 3^2, the Jacobian's 6 and 1 of the diagonal, 7 in the sparse LU after ordering, "
+            "2 updates a factorisation\n");
   EXPECT_EQ(lines(o.err).size(), 6u);  // two warnings of three lines each
   EXPECT_NE(o.err.find("w.eqn:5:1: warning: 'Q' is in no reaction"), std::string::npos);
 }

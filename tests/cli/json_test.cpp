@@ -99,13 +99,27 @@ TEST(SweepSettings, ReadBackByPythonTheyAreTheSettingsThatRan) {
   s.initial = {{"NO", 2.0}, {"A\"B", 3.0}};
   s.method = ode::Method::rodas4;
   s.max_steps = 500;
-  const std::string text = cli::settings_json(s, {"TEMP=250:320:12", "R1=4e-3:1.2e-2:3:log"}, 3);
+  s.first_step = 1e-9;
+  s.environment.pressure = 850.0;
+  s.environment.relative_humidity = 30.0;
+  s.environment.latitude = 45.5;
+  s.environment.longitude = -73.5;
+  s.environment.date = 200.5;
+  s.definitions = {{"M", "2.5e19"}, {"ZENITH", "M*0+0.5"}};
+  s.linear = mech::Linear::sparse;
+  const std::string text =
+      cli::settings_json(s, {"inc", "a\\b"}, {"TEMP=250:320:12", "R1=4e-3:1.2e-2:3:log"}, 3);
   const struct {
     const char* expression;
     const char* value;
   } rows[] = {
-      {"sorted(d)", "['atol', 'atol_by_species', 'initial', 'max_steps', 'method', 'rates', 'rtol', 't0', "
-                    "'temperature', 'threads', 'times', 'vary']"},
+      {"sorted(d)", "['atol', 'atol_by_species', 'define', 'environment', 'first_step', 'include_dirs', 'initial', "
+                    "'linear', 'max_steps', 'method', 'rates', 'rtol', 't0', 'temperature', 'threads', 'times', 'vary']"},
+      // every setting that changes a row, however it was given
+      {"d['define'], d['first_step'], d['linear']", "[['M', '2.5e19'], ['ZENITH', 'M*0+0.5']] 1e-09 sparse"},
+      {"d['environment'] == {'pressure': 850.0, 'relative_humidity': 30.0, 'latitude': 45.5, 'longitude': -73.5, "
+       "'date': 200.5}", "True"},
+      {"d['include_dirs']", "['inc', 'a\\\\b']"},
       {"d['method']", "rodas4"},
       {"d['times'] == [1.0, 10.0, 600.0], d['t0'] == 1.0, d['rtol'] == 1e-8, d['atol'] == 0.5", "True True True True"},
       {"d['atol_by_species'] == {'O': 1e-3}, d['initial'] == {'NO': 2.0, 'A\"B': 3.0}", "True True"},

@@ -168,7 +168,7 @@ fs::path extracted_mcm() {
 
 TEST(InlineRconst, TheMcmIsopreneFileReadsAndItsRo2IsTheListOfItsFile) {
   const fs::path mcm = extracted_mcm();
-  if (mcm.empty()) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL;
+  if (mcm.empty()) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL << " (set KINSIM_KPP_TARBALL)";
   // A small .kpp of its own naming the file, as KPP's example does.
   std::ofstream(mcm / "isoprene.kpp") << "#INCLUDE mcm_isoprene.eqn\n#INTEGRATOR rosenbrock\n";
   const auto loaded = mech::load((mcm / "isoprene.kpp").string());

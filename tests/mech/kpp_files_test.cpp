@@ -141,7 +141,7 @@ TEST(KppFiles, AnIncludeThatIsNoTextFileSaysWhyAtItsOwnPlace) {
 TEST(KppFiles, KppsOwnModelsReadUpToTheRateLawsThisProgramLacks) {
   const fs::path dir = fresh_dir("kpp");
   const std::string untar = "tar xzf '" + std::string(KPP_TARBALL) + "' -C '" + dir.string() + "' --wildcards '*/models/*'";
-  if (std::system(untar.c_str()) != 0) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL;
+  if (std::system(untar.c_str()) != 0) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL << " (set KINSIM_KPP_TARBALL)";
   const fs::path models = dir / "kpp-3.5.0" / "models";
   for (const char* name : {"small_strato", "saprc99", "saprcnov", "carbon"}) {
     const auto loaded = mech::load((models / (std::string(name) + ".def")).string());

@@ -47,7 +47,7 @@ TEST(KppPhotostationary, SmallStratoAtNoonAndAtNightOfDayTwo) {
   fs::create_directories(dir);
   const std::string untar = "tar xzf '" + std::string(KPP_TARBALL) + "' -C '" + dir.string() +
                             "' --wildcards '*/models/small_strato.*' 2>/dev/null";
-  if (std::system(untar.c_str()) != 0) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL;
+  if (std::system(untar.c_str()) != 0) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL << " (set KINSIM_KPP_TARBALL)";
   const fs::path models = dir / "kpp-3.5.0" / "models";
 
   std::ostringstream text;

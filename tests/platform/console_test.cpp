@@ -87,6 +87,8 @@ TEST_F(Console, RunsWriteTheExactScreenAndDataFile) {
       {"the normal run", KINSIM, "", "kinsim.stdout", "difdat.txt"},
       {"a longer existing data file is emptied first", KINSIM, std::string(10000, 'x'), "kinsim.stdout",
        "difdat.txt"},
+      // what `make run` starts first
+      {"the built-in run alone", KINSIM_BUILTIN, "", "kinsim.stdout", "difdat.txt"},
       // Every interval hits the step limit: "too many steps in odeint" fifty
       // times and "stepsize underflow in rkqs" in between, each answered by
       // the end of input.

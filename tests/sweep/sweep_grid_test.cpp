@@ -2,9 +2,12 @@
 // of the grid, and CSV quoting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "ensemble/mechanism_ensemble.hpp"
+#include "mech/compiled.hpp"
 #include "mech/parse.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_table.hpp"
@@ -57,6 +60,36 @@ TEST(SweepAxis, LinearValuesAreThoseOfLinspace) {
   ASSERT_TRUE(cli::read_axis("TEMP=250:320:100", mechanism(), axis, error));
   for (int i = 0; i < 99; ++i) EXPECT_EQ(axis.values[i], static_cast<double>(i) * (70.0 / 99.0) + 250.0);
   EXPECT_EQ(axis.values[99], 320.0);
+}
+
+TEST(SweepAxis, AFixedSpeciesIsVariedAsTheValueItIsHeldAt) {
+  // A + O2 -> B with O2 fixed: A = exp(-O2 t), whatever the file says O2 is.
+  const auto parsed = mech::parse(
+      "#DEFVAR\nA = IGNORE ;\nB = IGNORE ;\n#DEFFIX\nO2 = IGNORE ;\n"
+      "#EQUATIONS\n<R1> A + O2 = B : 1.0 ;\n#INITVALUES\nA = 1.0 ;\nO2 = 7.0 ;\n",
+      "fixed.eqn");
+  ASSERT_TRUE(parsed.mechanism);
+  const mech::Mechanism& m = *parsed.mechanism;
+  for (const char* text : {"O2=1:3:3", "init:O2=1:3:3"}) {
+    cli::SweepAxis axis;
+    std::string error;
+    ASSERT_TRUE(cli::read_axis(text, m, axis, error)) << text << ": " << error;
+    EXPECT_EQ(axis.column, "init:O2") << text;
+    const mech::Compiled compiled(m);
+    mech::RunSettings shared;
+    shared.times = {0.5};
+    shared.rtol = 1e-10;
+    shared.atol = 1e-14;
+    std::vector<ensemble::Case> cases(3);
+    std::vector<double> columns;
+    for (std::size_t k = 0; k < 3; ++k) cases[k] = cli::grid_case({axis}, k, columns);
+    const ensemble::EnsembleResult r = ensemble::run_ensemble(compiled, shared, cases, 1);
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_TRUE(r.outcomes[k].ok()) << text << " case " << k << ": " << r.outcomes[k].message;
+      const double o2 = 1.0 + static_cast<double>(k);
+      EXPECT_NEAR(r.rows_of(k)[m.species_index("A").value()], std::exp(-o2 * 0.5), 1e-8) << text << " O2 = " << o2;
+    }
+  }
 }
 
 TEST(SweepAxis, BadTextsSayWhy) {

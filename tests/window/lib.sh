@@ -59,16 +59,15 @@ wait_for() {
   local what=$1
   shift
   step "wait ${1}s for $what"
-  wait_for_quietly "$@" || fail "timed out after ${1}s waiting for $what"
+  wait_for_quietly "$@" || fail "timed out after ${1}s of the program standing still waiting for $what"
 }
 # wait_for_quietly SECONDS COMMAND...: the same, false on time-out.
 wait_for_quietly() {
-  local end
-  end=$(deadline "$1")
+  local seconds=$1
   shift
+  clock_start "$seconds"
   until "$@" >/dev/null 2>&1; do
-    before "$end" || return 1
-    sleep 0.1
+    clock_running || return 1
   done
 }
 # A wait is bounded by the clock, not by a count of tries: on a loaded
@@ -77,6 +76,48 @@ wait_for_quietly() {
 now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
 deadline() { echo $(($(now_us) + $1 * 1000000)); }
 before() { [ "$(now_us)" -lt "$1" ]; }
+
+# The clock of a wait counts the time the program stood still: a wait of S
+# seconds fails after S seconds in which neither the program under test nor
+# the display server ran or waited for a CPU (their /proc/PID/schedstat, in
+# nanoseconds, stands still), and in any case after WAIT_STRETCH times S.
+# A program that is really stuck fails as fast as before; one that is
+# slowed by a loaded machine (tests side by side, sanitizers) is waited for.
+WAIT_STRETCH=${WAIT_STRETCH:-6}
+# busy_us: microseconds the program and the server (every thread of each)
+# have run or waited to run.
+busy_us() {
+  local pid task run wait total=0
+  for pid in ${APP_PID:-} ${XVFB_PID:-}; do
+    for task in /proc/"$pid"/task/*/schedstat; do
+      if { read -r run wait _ <"$task"; } 2>/dev/null; then
+        total=$((total + (run + wait) / 1000))
+      fi
+    done
+  done
+  echo "$total"
+}
+# clock_start SECONDS; then clock_running after each try: sleeps a little,
+# false once the time is up.
+clock_start() {
+  CLOCK_LIMIT=$(($1 * 1000000))
+  CLOCK_CAP=$(deadline $(($1 * WAIT_STRETCH)))
+  CLOCK_STILL=0
+  CLOCK_BUSY=$(busy_us)
+}
+clock_running() {
+  local start busy still
+  start=$(now_us)
+  sleep 0.1
+  busy=$(busy_us)
+  # the pause's wall time, less what the program and the server were busy
+  # (a try's own time, the test's own work, is not counted against it)
+  still=$(($(now_us) - start - (busy - CLOCK_BUSY)))
+  # (less than before: a process ended, which is no standing still either)
+  [ "$still" -gt 0 ] && [ "$busy" -ge "$CLOCK_BUSY" ] && CLOCK_STILL=$((CLOCK_STILL + still))
+  CLOCK_BUSY=$busy
+  [ "$CLOCK_STILL" -lt "$CLOCK_LIMIT" ] && before "$CLOCK_CAP"
+}
 
 # A display of our own: a number picked at random from a wide range (one
 # that tests running side by side, and those just ended, are unlikely to
@@ -186,14 +227,13 @@ status_field() {
   esac
 }
 
-# wait_status FIELD TEXT SECONDS
+# wait_status FIELD TEXT SECONDS (on the clock of the waits above)
 wait_status() {
-  local end now
+  local now
   step "wait ${3}s for the $1 field to read '$2'"
-  end=$(deadline "$3")
+  clock_start "$3"
   until now=$(status_field "$1") && [ "$now" = "$2" ]; do
-    before "$end" || fail "status $1 field reads '$now', not '$2', after ${3}s"
-    sleep 0.2
+    clock_running || fail "status $1 field reads '$now', not '$2', after ${3}s of the program standing still"
   done
 }
 

@@ -155,7 +155,7 @@ ConservedTotal normalised(std::vector<double> w, std::span<const std::string> sp
 
 }  // namespace
 
-std::vector<ConservedTotal> conserved_totals(const Mechanism& mechanism) {
+ConservationAnalysis analyse_conservation(const Mechanism& mechanism, double work_limit) {
   const std::size_t n = mechanism.species().size();
   std::vector<detail::SparseRow> rows = stoichiometric_rows(mechanism);
   double largest = 0;
@@ -164,20 +164,34 @@ std::vector<ConservedTotal> conserved_totals(const Mechanism& mechanism) {
   const double tiny = 1e-12 * largest;
 
   Groups groups = groups_of(n, std::move(rows));
+  ConservationAnalysis analysis;
+  double budget = work_limit;
   std::vector<std::pair<std::size_t, std::vector<double>>> found;  // by the species each belongs to
   for (std::size_t g = 0; g < groups.species.size(); ++g) {
     const auto& members = groups.species[g];
-    auto basis = detail::null_space_basis(std::move(groups.rows[g]), members.size(), tiny);
-    for (auto& [species, local] : ordered_basis(std::move(basis))) {
+    const double before = budget;
+    auto basis = detail::null_space_basis(std::move(groups.rows[g]), members.size(), tiny, budget);
+    // ordered_basis: each vector against every other, over the group
+    const double size = static_cast<double>(members.size());
+    if (basis) budget -= static_cast<double>(basis->size()) * static_cast<double>(basis->size()) * size;
+    if (!basis || budget < 0) {
+      analysis.species_not_analysed += members.size();
+      // The groups after it may still be small: they get half of what was
+      // left before it, so that the whole analysis stays within twice the limit.
+      budget = before / 2;
+      continue;
+    }
+    for (auto& [species, local] : ordered_basis(std::move(*basis))) {
       std::vector<double> w(n, 0.0);
       for (std::size_t i = 0; i < members.size(); ++i) w[members[i]] = local[i];
       found.emplace_back(members[species], std::move(w));
     }
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<ConservedTotal> totals;
-  for (auto& [species, w] : found) totals.push_back(normalised(std::move(w), mechanism.species()));
-  return totals;
+  for (auto& [species, w] : found) analysis.totals.push_back(normalised(std::move(w), mechanism.species()));
+  return analysis;
 }
+
+std::vector<ConservedTotal> conserved_totals(const Mechanism& mechanism) { return analyse_conservation(mechanism).totals; }
 
 }  // namespace mech

@@ -15,9 +15,10 @@ constexpr std::size_t SEARCH_LINES = 4;  // rows and columns looked at per pivot
 
 class Elimination {
  public:
-  Elimination(std::vector<SparseRow> rows, std::size_t columns, double tiny)
+  Elimination(std::vector<SparseRow> rows, std::size_t columns, double tiny, double& budget)
       : rows_(std::move(rows)),
         tiny_(tiny),
+        budget_(budget),
         columns_(columns),
         pivoted_(columns, false),
         largest_(columns, 0.0),
@@ -33,9 +34,18 @@ class Elimination {
     for (std::uint32_t c = 0; c < columns; ++c) refile_column(c);
   }
 
-  std::vector<std::vector<double>> null_space() {
+  std::optional<std::vector<std::vector<double>>> null_space() {
     std::uint32_t row = 0, column = 0;
-    while (choose(row, column)) eliminate(row, column);
+    while (choose(row, column)) {
+      if (budget_ < 0) return std::nullopt;
+      eliminate(row, column);
+    }
+    // Each free column's vector reads every pivot row once.
+    double entries = 0, free = 0;
+    for (const Pivot& p : pivots_) entries += static_cast<double>(rows_[p.row].size());
+    for (std::size_t c = 0; c < columns_.size(); ++c) free += pivoted_[c] ? 0.0 : 1.0;
+    budget_ -= free * (entries + static_cast<double>(columns_.size()));
+    if (budget_ < 0) return std::nullopt;
     return back_substitute();
   }
 
@@ -74,6 +84,7 @@ class Elimination {
     const double v = std::fabs(value);
     if (v >= THRESHOLD * largest_[column]) return true;
     double largest = 0;
+    budget_ -= static_cast<double>(columns_[column].size());
     for (std::uint32_t r : columns_[column]) largest = std::max(largest, std::fabs(this->value(r, column)));
     largest_[column] = largest;
     return v >= THRESHOLD * largest;
@@ -87,6 +98,7 @@ class Elimination {
     for (std::size_t k = 1; k <= top; ++k) {
       if (k <= column_buckets_.max_count())
         for (std::uint32_t c = column_buckets_.first(k); c != CountBuckets::NONE; c = column_buckets_.next(c)) {
+          budget_ -= static_cast<double>(columns_[c].size());
           for (std::uint32_t r : columns_[c]) {
             const std::size_t cost = (rows_[r].size() - 1) * (k - 1);
             if (cost < best && stable(value(r, c), c)) best = cost, best_row = r, best_column = c;
@@ -97,6 +109,7 @@ class Elimination {
         for (std::uint32_t r = row_buckets_.first(k); r != CountBuckets::NONE; r = row_buckets_.next(r)) {
           // Its columns from the shortest: the first stable one is the
           // row's best, and the long columns are never scanned.
+          budget_ -= static_cast<double>(rows_[r].size());
           by_length_.assign(rows_[r].begin(), rows_[r].end());
           std::sort(by_length_.begin(), by_length_.end(), [this](const SparseEntry& a, const SparseEntry& b) {
             return columns_[a.column].size() < columns_[b.column].size();
@@ -143,6 +156,7 @@ class Elimination {
     // allocation once the spare is large enough.
     SparseRow& merged = spare_;
     merged.clear();
+    budget_ -= static_cast<double>(old.size() + p.size());
     std::size_t i = 0, j = 0;
     while (i < old.size() || j < p.size()) {
       const bool from_old = j == p.size() || (i < old.size() && old[i].column <= p[j].column);
@@ -192,6 +206,7 @@ class Elimination {
   };
   std::vector<SparseRow> rows_;  // a pivot row stays as it was when chosen
   double tiny_;
+  double& budget_;
   std::vector<std::vector<std::uint32_t>> columns_;  // rows not yet pivots with an entry there
   std::vector<bool> pivoted_;
   std::vector<double> largest_;  // per column, at least its largest entry's magnitude
@@ -203,8 +218,9 @@ class Elimination {
 
 }  // namespace
 
-std::vector<std::vector<double>> null_space_basis(std::vector<SparseRow> rows, std::size_t columns, double tiny) {
-  return Elimination(std::move(rows), columns, tiny).null_space();
+std::optional<std::vector<std::vector<double>>> null_space_basis(std::vector<SparseRow> rows, std::size_t columns,
+                                                                 double tiny, double& budget) {
+  return Elimination(std::move(rows), columns, tiny, budget).null_space();
 }
 
 }  // namespace mech::detail

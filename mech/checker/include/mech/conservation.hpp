@@ -14,6 +14,12 @@
 // non-zero weight is positive (A + B + C, or O + 2 O2 + 3 O3). Time and
 // memory grow with the entries of N and the fill the elimination makes,
 // which reactions of two species (A = B) keep at none; allocates.
+//
+// The fill of a group whose reactions join species at random grows as the
+// square of its size, and the work as the cube: such a group of thousands
+// of species is given up when the analysis's work (entries touched, about)
+// passes a bound, and its species are counted as not analysed. MCM-like
+// mechanisms of 60,000 species take a small part of it.
 #pragma once
 
 #include <span>
@@ -31,6 +37,19 @@ struct ConservedTotal {
   double value(std::span<const double> y) const;  // sum in species order
 };
 
+// About a second's work on today's machines.
+inline constexpr double CONSERVATION_WORK_LIMIT = 1e8;
+
+struct ConservationAnalysis {
+  std::vector<ConservedTotal> totals;  // in the order of the species each belongs to
+  // The species of the groups given up: none of their totals is known
+  // (their species take part in none of `totals`).
+  std::size_t species_not_analysed = 0;
+};
+
+ConservationAnalysis analyse_conservation(const Mechanism& mechanism, double work_limit = CONSERVATION_WORK_LIMIT);
+
+// The totals of analyse_conservation(mechanism), within its usual bound.
 std::vector<ConservedTotal> conserved_totals(const Mechanism& mechanism);
 
 }  // namespace mech
