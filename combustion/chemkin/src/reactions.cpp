@@ -177,6 +177,8 @@ class Reader {
     if (p.troe && p.sri) fail(file_, p.sri_place.line, p.sri_place.column, "both TROE and SRI for one reaction");
     if (r.reverse = std::nullopt; p.rev) {
       if (!r.reversible) fail(file_, at.line, at.column, "REV given for an irreversible reaction '=>'");
+      if (r.form != RateForm::elementary && r.form != RateForm::three_body)
+        fail(file_, at.line, at.column, "REV is read for elementary and '+M' reactions only");
     }
 
     // Orders: the forward one from FORD where given, the reverse one from the products.

@@ -1,0 +1,55 @@
+// A mechanism's rates: rate coefficients, equilibrium constants, rates of
+// progress and net production rates of an ideal gas, in SI units
+// (concentrations mol/m^3, rates mol/(m^3 s)).
+//
+// The reverse rate coefficient of a reversible reaction without REV is
+// k_f / Kc with Kc = exp(-dG/RT) (p0 / RT)^dn, dG the standard Gibbs energy
+// change at p0 = 1 atm and dn the change in moles (third bodies not counted).
+// The pressure that PLOG and Chebyshev rates see is R T sum(C).
+//
+// A Kinetics object owns its working arrays, sized at construction: the
+// evaluations allocate nothing, and one object serves one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "combustion/chemkin/mechanism.hpp"
+
+namespace combustion::kinetics {
+
+inline constexpr double gas_constant = 8.314462618;  // J/(mol K)
+inline constexpr double standard_pressure = 101325.0;  // Pa
+
+class Kinetics {
+ public:
+  explicit Kinetics(chemkin::Mechanism mechanism);
+
+  const chemkin::Mechanism& mechanism() const { return mechanism_; }
+  std::size_t species() const { return mechanism_.species.size(); }
+  std::size_t reactions() const { return mechanism_.reactions.size(); }
+
+  // Kc of reaction r at t, in (mol/m^3)^dn.
+  double equilibrium_constant(std::size_t r, double t) const;
+
+  // Forward and reverse rate coefficients at t and concentrations c, third
+  // body and falloff included (reverse 0 for an irreversible reaction).
+  void rate_coefficients(double t, std::span<const double> c, std::span<double> forward,
+                         std::span<double> reverse);
+  // Net rate of progress of every reaction.
+  void rates_of_progress(double t, std::span<const double> c, std::span<double> progress);
+  // Net molar production rate of every species.
+  void production_rates(double t, std::span<const double> c, std::span<double> wdot);
+
+ private:
+  double third_body(const chemkin::Reaction& r, std::span<const double> c, double total) const;
+  double delta_g_over_rt(std::size_t r) const;  // from g_rt_ at the last temperature
+
+  chemkin::Mechanism mechanism_;
+  std::vector<double> delta_n_;  // per reaction
+  std::vector<double> g_rt_;     // per species, at the temperature of the last evaluation
+  std::vector<double> kf_, kr_, q_;
+};
+
+}  // namespace combustion::kinetics

@@ -1,0 +1,125 @@
+#include "combustion/kinetics/kinetics.hpp"
+
+#include <cmath>
+
+#include "combustion/kinetics/nasa7.hpp"
+#include "combustion/kinetics/rate_forms.hpp"
+
+namespace combustion::kinetics {
+
+using chemkin::RateForm;
+
+Kinetics::Kinetics(chemkin::Mechanism mechanism)
+    : mechanism_(std::move(mechanism)),
+      g_rt_(mechanism_.species.size()),
+      kf_(mechanism_.reactions.size()),
+      kr_(mechanism_.reactions.size()),
+      q_(mechanism_.reactions.size()) {
+  for (const auto& r : mechanism_.reactions) {
+    double dn = 0;
+    for (const auto& t : r.products) dn += t.coefficient;
+    for (const auto& t : r.reactants) dn -= t.coefficient;
+    delta_n_.push_back(dn);
+  }
+}
+
+double Kinetics::delta_g_over_rt(std::size_t r) const {
+  const auto& reaction = mechanism_.reactions[r];
+  double dg = 0;
+  for (const auto& t : reaction.products) dg += t.coefficient * g_rt_[t.species];
+  for (const auto& t : reaction.reactants) dg -= t.coefficient * g_rt_[t.species];
+  return dg;
+}
+
+double Kinetics::equilibrium_constant(std::size_t r, double t) const {
+  const auto& reaction = mechanism_.reactions[r];
+  double dg = 0;
+  for (const auto& term : reaction.products) dg += term.coefficient * g_over_rt(mechanism_.species[term.species].thermo, t);
+  for (const auto& term : reaction.reactants) dg -= term.coefficient * g_over_rt(mechanism_.species[term.species].thermo, t);
+  return std::exp(-dg) * std::pow(standard_pressure / (gas_constant * t), delta_n_[r]);
+}
+
+double Kinetics::third_body(const chemkin::Reaction& r, std::span<const double> c, double total) const {
+  if (r.collider) return c[*r.collider];
+  double m = total;
+  for (const auto& e : r.efficiencies) m += (e.value - 1) * c[e.species];
+  return m;
+}
+
+void Kinetics::rate_coefficients(double t, std::span<const double> c, std::span<double> forward,
+                                 std::span<double> reverse) {
+  double total = 0;
+  for (double ck : c) total += ck;
+  const double p = gas_constant * t * total;
+  for (std::size_t k = 0; k < g_rt_.size(); ++k) g_rt_[k] = g_over_rt(mechanism_.species[k].thermo, t);
+  const double c0 = standard_pressure / (gas_constant * t);
+  for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
+    const auto& r = mechanism_.reactions[i];
+    double kf = 0, m = 1;
+    switch (r.form) {
+      case RateForm::elementary: kf = arrhenius(r.rate, t); break;
+      case RateForm::three_body:
+        m = third_body(r, c, total);
+        kf = arrhenius(r.rate, t) * m;
+        break;
+      case RateForm::falloff: kf = falloff_rate(r, t, third_body(r, c, total)); break;
+      case RateForm::plog: kf = plog_rate(r.plog, t, p); break;
+      case RateForm::chebyshev: kf = chebyshev_rate(r.chebyshev, t, p); break;
+    }
+    forward[i] = kf;
+    if (!r.reversible) reverse[i] = 0;
+    else if (r.reverse) reverse[i] = arrhenius(*r.reverse, t) * m;
+    else {
+      const double dn = delta_n_[i];
+      // Integer changes in moles, the usual case, without a pow.
+      const double c0_dn = dn == 0 ? 1 : dn == 1 ? c0 : dn == -1 ? 1 / c0 : std::pow(c0, dn);
+      reverse[i] = kf / (std::exp(-delta_g_over_rt(i)) * c0_dn);
+    }
+  }
+}
+
+namespace {
+
+double power(double c, double order) {
+  if (order == 1) return c;
+  if (order == 2) return c * c;
+  if (order == 3) return c * c * c;
+  return std::pow(c, order);
+}
+
+}  // namespace
+
+void Kinetics::rates_of_progress(double t, std::span<const double> c, std::span<double> progress) {
+  rate_coefficients(t, c, kf_, kr_);
+  for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
+    const auto& r = mechanism_.reactions[i];
+    double f = kf_[i];
+    if (r.orders.empty()) {
+      for (const auto& term : r.reactants) f *= power(c[term.species], term.coefficient);
+    } else {
+      // FORD replaces the orders of the species it names, the others keep theirs.
+      for (const auto& term : r.reactants) {
+        bool replaced = false;
+        for (const auto& o : r.orders) replaced = replaced || o.species == term.species;
+        if (!replaced) f *= power(c[term.species], term.coefficient);
+      }
+      for (const auto& o : r.orders) f *= power(c[o.species], o.coefficient);
+    }
+    double b = kr_[i];
+    if (b != 0)
+      for (const auto& term : r.products) b *= power(c[term.species], term.coefficient);
+    progress[i] = f - b;
+  }
+}
+
+void Kinetics::production_rates(double t, std::span<const double> c, std::span<double> wdot) {
+  rates_of_progress(t, c, q_);
+  for (double& w : wdot) w = 0;
+  for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
+    const auto& r = mechanism_.reactions[i];
+    for (const auto& term : r.reactants) wdot[term.species] -= term.coefficient * q_[i];
+    for (const auto& term : r.products) wdot[term.species] += term.coefficient * q_[i];
+  }
+}
+
+}  // namespace combustion::kinetics
