@@ -16,7 +16,7 @@ namespace kn = combustion::kinetics;
 
 namespace {
 
-constexpr double R = 8.314462618, cal = 4.184, atm = 101325;
+constexpr double R = 8.31446261815324, cal = 4.184, atm = 101325;
 
 const ck::Reaction& find(const ck::Mechanism& m, const std::string& equation) {
   for (const auto& r : m.reactions)

@@ -95,7 +95,7 @@ TEST(ChemkinErrors, KeywordsInAnyCaseAndEndOptional) {
   EXPECT_EQ(m.reactions[0].equation, "2H+m<=>H2+m");
   EXPECT_EQ(m.reactions[0].form, ck::RateForm::three_body);
   EXPECT_DOUBLE_EQ(m.reactions[0].rate.a, 1e-30 * std::pow(1e-6 * 6.02214076e23, 2));
-  EXPECT_DOUBLE_EQ(m.reactions[0].rate.ea_over_r, 4184 / 8.314462618);
+  EXPECT_DOUBLE_EQ(m.reactions[0].rate.ea_over_r, 4184 / 8.31446261815324);
 }
 
 }  // namespace

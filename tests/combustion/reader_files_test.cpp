@@ -11,7 +11,7 @@ namespace ck = combustion::chemkin;
 
 namespace {
 
-constexpr double R = 8.314462618;
+constexpr double R = 8.31446261815324;
 
 const ck::Reaction& reaction(const ck::Mechanism& m, const std::string& equation, int nth = 0) {
   for (const auto& r : m.reactions)

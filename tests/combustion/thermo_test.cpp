@@ -42,7 +42,7 @@ TEST(Nasa7, RangesMeetAtEveryGriMidpoint) {
 TEST(Nasa7, StandardValuesAt298) {
   COMBUSTION_REQUIRE_DATA();
   const auto m = ck::read(data_file("gri30.inp"), data_file("gri30_thermo.dat"));
-  constexpr double R = 8.314462618, t = 298.15;
+  constexpr double R = 8.31446261815324, t = 298.15;
   // Standard enthalpies of formation (kJ/mol), entropies and heat capacities
   // (J/(mol K)) of the JANAF/NIST tables.
   struct Row {

@@ -25,7 +25,7 @@ double ea_over_r(double energy, EnergyUnit unit);
 // (cm^3/amount)^(order-1)/s to (m^3/mol)^(order-1)/s.
 double rate_factor(double order, AmountUnit unit);
 
-inline constexpr double gas_constant = 8.314462618;    // J/(mol K)
+inline constexpr double gas_constant = 8.31446261815324;  // J/(mol K): N_A k_B, exact in the SI
 inline constexpr double avogadro = 6.02214076e23;      // 1/mol
 inline constexpr double one_atmosphere = 101325.0;     // Pa
 

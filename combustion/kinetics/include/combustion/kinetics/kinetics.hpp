@@ -19,7 +19,7 @@
 
 namespace combustion::kinetics {
 
-inline constexpr double gas_constant = 8.314462618;  // J/(mol K)
+inline constexpr double gas_constant = 8.31446261815324;  // J/(mol K): N_A k_B, exact in the SI
 inline constexpr double standard_pressure = 101325.0;  // Pa
 
 class Kinetics {
