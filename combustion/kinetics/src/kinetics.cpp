@@ -12,6 +12,9 @@ using chemkin::RateForm;
 Kinetics::Kinetics(chemkin::Mechanism mechanism)
     : mechanism_(std::move(mechanism)),
       g_rt_(mechanism_.species.size()),
+      k_t_(mechanism_.reactions.size()),
+      k0_t_(mechanism_.reactions.size()),
+      reverse_t_(mechanism_.reactions.size()),
       kf_(mechanism_.reactions.size()),
       kr_(mechanism_.reactions.size()),
       q_(mechanism_.reactions.size()) {
@@ -46,35 +49,49 @@ double Kinetics::third_body(const chemkin::Reaction& r, std::span<const double> 
   return m;
 }
 
-void Kinetics::rate_coefficients(double t, std::span<const double> c, std::span<double> forward,
-                                 std::span<double> reverse) {
-  double total = 0;
-  for (double ck : c) total += ck;
-  const double p = gas_constant * t * total;
+void Kinetics::temperature_terms(double t) {
+  if (t == cached_t_) return;
   for (std::size_t k = 0; k < g_rt_.size(); ++k) g_rt_[k] = g_over_rt(mechanism_.species[k].thermo, t);
   const double c0 = standard_pressure / (gas_constant * t);
   for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
     const auto& r = mechanism_.reactions[i];
+    if (r.form == RateForm::elementary || r.form == RateForm::three_body || r.form == RateForm::falloff)
+      k_t_[i] = arrhenius(r.rate, t);
+    if (r.form == RateForm::falloff) k0_t_[i] = arrhenius(r.low, t);
+    if (r.reverse) reverse_t_[i] = arrhenius(*r.reverse, t);
+    else if (r.reversible) {
+      const double dn = delta_n_[i];
+      // Integer changes in moles, the usual case, without a pow.
+      const double c0_dn = dn == 0 ? 1 : dn == 1 ? c0 : dn == -1 ? 1 / c0 : std::pow(c0, dn);
+      reverse_t_[i] = 1 / (std::exp(-delta_g_over_rt(i)) * c0_dn);
+    }
+  }
+  cached_t_ = t;
+}
+
+void Kinetics::rate_coefficients(double t, std::span<const double> c, std::span<double> forward,
+                                 std::span<double> reverse) {
+  temperature_terms(t);
+  double total = 0;
+  for (double ck : c) total += ck;
+  const double p = gas_constant * t * total;
+  for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
+    const auto& r = mechanism_.reactions[i];
     double kf = 0, m = 1;
     switch (r.form) {
-      case RateForm::elementary: kf = arrhenius(r.rate, t); break;
+      case RateForm::elementary: kf = k_t_[i]; break;
       case RateForm::three_body:
         m = third_body(r, c, total);
-        kf = arrhenius(r.rate, t) * m;
+        kf = k_t_[i] * m;
         break;
-      case RateForm::falloff: kf = falloff_rate(r, t, third_body(r, c, total)); break;
+      case RateForm::falloff: kf = falloff_rate(r, t, third_body(r, c, total), k_t_[i], k0_t_[i]); break;
       case RateForm::plog: kf = plog_rate(r.plog, t, p); break;
       case RateForm::chebyshev: kf = chebyshev_rate(r.chebyshev, t, p); break;
     }
     forward[i] = kf;
     if (!r.reversible) reverse[i] = 0;
-    else if (r.reverse) reverse[i] = arrhenius(*r.reverse, t) * m;
-    else {
-      const double dn = delta_n_[i];
-      // Integer changes in moles, the usual case, without a pow.
-      const double c0_dn = dn == 0 ? 1 : dn == 1 ? c0 : dn == -1 ? 1 / c0 : std::pow(c0, dn);
-      reverse[i] = kf / (std::exp(-delta_g_over_rt(i)) * c0_dn);
-    }
+    else if (r.reverse) reverse[i] = reverse_t_[i] * m;
+    else reverse[i] = kf * reverse_t_[i];
   }
 }
 

@@ -34,8 +34,10 @@ double sri_factor(const chemkin::Sri& sri, double t, double pr) {
 }
 
 double falloff_rate(const chemkin::Reaction& reaction, double t, double third_body) {
-  const double k_inf = arrhenius(reaction.rate, t);
-  const double k0 = arrhenius(reaction.low, t);
+  return falloff_rate(reaction, t, third_body, arrhenius(reaction.rate, t), arrhenius(reaction.low, t));
+}
+
+double falloff_rate(const chemkin::Reaction& reaction, double t, double third_body, double k_inf, double k0) {
   const double pr = k0 * third_body / k_inf;
   // Without collisions there is no rate, whatever the blend (its log10 Pr is -inf).
   if (!(pr > 0)) return 0;

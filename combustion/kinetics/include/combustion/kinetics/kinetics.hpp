@@ -9,6 +9,10 @@
 //
 // A Kinetics object owns its working arrays, sized at construction: the
 // evaluations allocate nothing, and one object serves one thread at a time.
+// What depends on the temperature alone (Arrhenius values, Kc) is kept from
+// the last evaluation and reused, to the bit, while the temperature is the
+// same: the columns of a finite-difference Jacobian that vary only the
+// composition then cost little more than the mass-action products.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +49,15 @@ class Kinetics {
  private:
   double third_body(const chemkin::Reaction& r, std::span<const double> c, double total) const;
   double delta_g_over_rt(std::size_t r) const;  // from g_rt_ at the last temperature
+  void temperature_terms(double t);              // fills the arrays below for t
 
   chemkin::Mechanism mechanism_;
   std::vector<double> delta_n_;  // per reaction
   std::vector<double> g_rt_;     // per species, at the temperature of the last evaluation
+  double cached_t_ = -1;         // the temperature of the arrays below (none yet)
+  std::vector<double> k_t_;      // per reaction: A T^b exp(-Ea/RT) of the rate (k_inf of falloff)
+  std::vector<double> k0_t_;     // falloff: of the low-pressure limit
+  std::vector<double> reverse_t_;  // REV: its Arrhenius value; otherwise 1 / Kc
   std::vector<double> kf_, kr_, q_;
 };
 

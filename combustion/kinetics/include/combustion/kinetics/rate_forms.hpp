@@ -14,8 +14,9 @@ double arrhenius(const chemkin::Arrhenius& rate, double t);
 double troe_factor(const chemkin::Troe& troe, double t, double pr);
 double sri_factor(const chemkin::Sri& sri, double t, double pr);
 
-// k_inf Pr / (1 + Pr) F.
+// k_inf Pr / (1 + Pr) F; the second form with k_inf and k0 already evaluated at t.
 double falloff_rate(const chemkin::Reaction& reaction, double t, double third_body);
+double falloff_rate(const chemkin::Reaction& reaction, double t, double third_body, double k_inf, double k0);
 
 // Interpolated linearly in ln P between the two pressures around p (the sum
 // of each pressure's expressions); held at the end values outside them.
