@@ -103,7 +103,8 @@ Ignition IgnitionRun::run(std::span<double> state) {
     return true;
   };
   const double times[] = {settings_.t_end};
-  found_.result = solver_.integrate(ode::Problem{rhs}, 0.0, state, std::span<const double>(times),
+  auto jac = [this](double, std::span<const double> y, ode::MatrixRef<double> j) { reactor_.jacobian(y, j); };
+  found_.result = solver_.integrate(ode::Problem{rhs, jac}, 0.0, state, std::span<const double>(times),
                                     std::span<double>(), s, ode::NoObserver{}, on_step);
   return found_;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -45,13 +46,33 @@ class Kinetics {
   void rates_of_progress(double t, std::span<const double> c, std::span<double> progress);
   // Net molar production rate of every species.
   void production_rates(double t, std::span<const double> c, std::span<double> wdot);
+  // wdot as above and d = d wdot / d C at fixed t, row-major (d[k * K + l]
+  // = d wdot_k / d C_l): mass action and third bodies differentiated, the
+  // falloff blend by a forward difference in [M]. PLOG and Chebyshev rates
+  // are held at their pressure (exact along a constant-pressure path, where
+  // sum(C) does not change at fixed t).
+  void composition_jacobian(double t, std::span<const double> c, std::span<double> wdot, std::span<double> d);
 
  private:
-  double third_body(const chemkin::Reaction& r, std::span<const double> c, double total) const;
+  double third_body(std::size_t r, std::span<const double> c, double total) const;
   double delta_g_over_rt(std::size_t r) const;  // from g_rt_ at the last temperature
   void temperature_terms(double t);              // fills the arrays below for t
 
+  // The reactions' terms laid out flat, reaction after reaction, so that the
+  // evaluations run through contiguous arrays: reaction i's terms are
+  // [begin[i], begin[i + 1]).
+  struct Terms {
+    std::vector<std::uint32_t> begin;
+    std::vector<std::uint32_t> species;
+    std::vector<double> coefficient;
+    void add(const std::vector<chemkin::Term>& terms);
+  };
+
   chemkin::Mechanism mechanism_;
+  Terms reactants_, products_, forward_orders_;
+  Terms efficiencies_;  // coefficient: the efficiency minus 1
+  std::vector<chemkin::RateForm> form_;
+  std::vector<std::uint8_t> reversible_, explicit_reverse_;
   std::vector<double> delta_n_;  // per reaction
   std::vector<double> g_rt_;     // per species, at the temperature of the last evaluation
   double cached_t_ = -1;         // the temperature of the arrays below (none yet)
