@@ -80,12 +80,13 @@ void Kinetics::temperature_terms(double t) {
   if (t == cached_t_) return;
   for (std::size_t k = 0; k < g_rt_.size(); ++k) g_rt_[k] = g_over_rt(mechanism_.species[k].thermo, t);
   const double c0 = standard_pressure / (gas_constant * t);
+  const double log_t = std::log(t);
   for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
     const auto& r = mechanism_.reactions[i];
     if (r.form == RateForm::elementary || r.form == RateForm::three_body || r.form == RateForm::falloff)
-      k_t_[i] = arrhenius(r.rate, t);
-    if (r.form == RateForm::falloff) k0_t_[i] = arrhenius(r.low, t);
-    if (r.reverse) reverse_t_[i] = arrhenius(*r.reverse, t);
+      k_t_[i] = arrhenius(r.rate, t, log_t);
+    if (r.form == RateForm::falloff) k0_t_[i] = arrhenius(r.low, t, log_t);
+    if (r.reverse) reverse_t_[i] = arrhenius(*r.reverse, t, log_t);
     else if (r.reversible) {
       const double dn = delta_n_[i];
       // Integer changes in moles, the usual case, without a pow.

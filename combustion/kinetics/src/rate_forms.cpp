@@ -4,9 +4,11 @@
 
 namespace combustion::kinetics {
 
-double arrhenius(const chemkin::Arrhenius& rate, double t) {
+double arrhenius(const chemkin::Arrhenius& rate, double t) { return arrhenius(rate, t, std::log(t)); }
+
+double arrhenius(const chemkin::Arrhenius& rate, double t, double log_t) {
   if (rate.b == 0 && rate.ea_over_r == 0) return rate.a;
-  return rate.a * std::exp(rate.b * std::log(t) - rate.ea_over_r / t);
+  return rate.a * std::exp(rate.b * log_t - rate.ea_over_r / t);
 }
 
 double troe_factor(const chemkin::Troe& troe, double t, double pr) {

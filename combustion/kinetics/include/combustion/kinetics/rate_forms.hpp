@@ -6,8 +6,9 @@
 
 namespace combustion::kinetics {
 
-// A T^b exp(-Ea/(RT)).
+// A T^b exp(-Ea/(RT)); the second form with ln T already taken, to the same bits.
 double arrhenius(const chemkin::Arrhenius& rate, double t);
+double arrhenius(const chemkin::Arrhenius& rate, double t, double log_t);
 
 // The broadening factor F of a falloff reaction at reduced pressure
 // pr = k0 [M] / k_inf; Lindemann's is 1.
