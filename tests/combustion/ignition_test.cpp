@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "combustion/chemkin/read.hpp"
+#include "combustion/reactor/equivalence_ratio.hpp"
 #include "combustion/reactor/ideal_gas.hpp"
 #include "combustion/reactor/ignition.hpp"
 #include "data_dir.hpp"
@@ -109,7 +110,7 @@ TEST(Ignition, ConstantVolumeKeepsEnergyDensityAndElements) {
   check_invariants(hydrogen, cr::Closure::constant_volume, 3.1198e-4);
 }
 
-TEST(Ignition, InitialStateFromMoleFractions) {
+TEST(Ignition, InitialStateFromMoleFractionsAndEquivalenceRatio) {
   COMBUSTION_REQUIRE_DATA();
   // The reference profile's row 0: the initial density and mass fractions.
   const auto rows = read_csv(data_file("reference/profile_h2_cp_1atm_1000K.csv").string());
@@ -118,6 +119,17 @@ TEST(Ignition, InitialStateFromMoleFractions) {
   EXPECT_NEAR(cr::density(m, 1000, 101325, y) / std::stod(rows[0].at("rho_kg_m3")), 1, 1e-12);
   EXPECT_NEAR(y[*m.find_species("H2")] / std::stod(rows[0].at("Y_H2")), 1, 1e-12);
   EXPECT_NEAR(y[*m.find_species("O2")] / std::stod(rows[0].at("Y_O2")), 1, 1e-12);
+  // phi = 1 of H2 in air is the reference's H2:2, O2:1, N2:3.76; phi = 0.5 doubles the air.
+  const auto air = cr::parse_mole_fractions(m, "O2:1, N2:3.76"), fuel = cr::parse_mole_fractions(m, "H2:1");
+  const auto stoichiometric = cr::mix_at_equivalence_ratio(m, fuel, air, 1.0);
+  const auto lean = cr::mix_at_equivalence_ratio(m, fuel, air, 0.5);
+  const auto x = cr::parse_mole_fractions(m, hydrogen.mixture);
+  const auto x_lean = cr::parse_mole_fractions(m, "H2:2, O2:2, N2:7.52");
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    EXPECT_NEAR(stoichiometric[k], x[k], 1e-15) << m.species[k].name;
+    EXPECT_NEAR(lean[k], x_lean[k], 1e-15) << m.species[k].name;
+  }
+  EXPECT_THROW(cr::mix_at_equivalence_ratio(m, fuel, fuel, 1.0), std::invalid_argument);
   EXPECT_THROW(cr::parse_mole_fractions(m, "H2:2, XX:1"), std::invalid_argument);
   EXPECT_THROW(cr::parse_mole_fractions(m, "H2:two"), std::invalid_argument);
 }
