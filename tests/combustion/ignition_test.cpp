@@ -132,6 +132,7 @@ TEST(Ignition, InitialStateFromMoleFractionsAndEquivalenceRatio) {
   EXPECT_THROW(cr::mix_at_equivalence_ratio(m, fuel, fuel, 1.0), std::invalid_argument);
   EXPECT_THROW(cr::parse_mole_fractions(m, "H2:2, XX:1"), std::invalid_argument);
   EXPECT_THROW(cr::parse_mole_fractions(m, "H2:two"), std::invalid_argument);
+  EXPECT_EQ(cr::parse_mole_fractions(m, "H2"), cr::parse_mole_fractions(m, "H2:1"));
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 namespace combustion::chemkin {
 
 ReadError::ReadError(Place place, const std::string& message)
-    : std::runtime_error(place.file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
-                         ": " + message),
+    : std::runtime_error(place.line == 0 ? place.file + ": " + message
+                                         : place.file + ":" + std::to_string(place.line) + ":" +
+                                               std::to_string(place.column) + ": " + message),
       place_(std::move(place)) {}
 
 namespace detail {

@@ -69,9 +69,9 @@ std::vector<double> parse_mole_fractions(const chemkin::Mechanism& m, std::strin
     std::string item(text.substr(start, end - start));
     const auto first = item.find_first_not_of(" \t"), last = item.find_last_not_of(" \t");
     item = first == std::string::npos ? "" : item.substr(first, last - first + 1);
+    // A species on its own counts 1: "--fuel CH4".
     const auto colon = item.rfind(':');
-    if (colon == std::string::npos) throw std::invalid_argument("'" + item + "' is not SPECIES:amount");
-    std::string name = item.substr(0, colon), amount = item.substr(colon + 1);
+    std::string name = item.substr(0, colon), amount = colon == std::string::npos ? "1" : item.substr(colon + 1);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     const auto k = m.find_species(name);
     if (!k) throw std::invalid_argument("unknown species '" + name + "'");

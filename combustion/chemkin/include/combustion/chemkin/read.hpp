@@ -2,7 +2,8 @@
 // thermodynamics in the same file or in a separate one.
 //
 // A failure throws ReadError, whose what() is "FILE:LINE:COLUMN: message"
-// (columns 1-based, in bytes). A separate thermo file is read first; THERMO
+// (columns 1-based, in bytes), or "FILE: message" for a file that cannot be
+// read (line 0). A separate thermo file is read first; THERMO
 // entries in the input replace its entries of the same name.
 #pragma once
 

@@ -24,7 +24,7 @@ std::vector<double> mole_fractions(const chemkin::Mechanism& m, std::span<const 
 std::vector<double> element_moles(const chemkin::Mechanism& m, std::span<const double> y);
 
 // "CH4:1, O2:2, N2:7.52" as mole fractions (normalised) of the mechanism's
-// species; throws std::invalid_argument naming an unknown species or a bad number.
+// species, a name without an amount counting 1 ("CH4"); throws std::invalid_argument naming an unknown species or a bad number.
 std::vector<double> parse_mole_fractions(const chemkin::Mechanism& m, std::string_view text);
 
 }  // namespace combustion::reactor
