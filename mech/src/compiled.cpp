@@ -168,7 +168,9 @@ Compiled::Compiled(const Mechanism& mechanism)
     if (state) state_dependent_.push_back(static_cast<std::uint32_t>(r));
     state_flag_[r] = state;
   }
+  plan_state_coupling(file_state, places);
   pattern_ = sorted_pattern(places, n_);
+  plan_sparse_places();
   std::vector<bool> changed(n_, false);
   for (const std::uint32_t i : change_species_) changed[i] = true;
   for (std::size_t i = 0; i < n_; ++i)
@@ -194,6 +196,22 @@ double Compiled::general_rate(std::size_t r, std::span<const double> k, std::spa
   return rate;
 }
 
+double Compiled::mass_action(std::size_t r, std::span<const double> y) const {
+  // From the reaction's terms: the factor lists hold only the reactions of
+  // the general kind.
+  double rate = 1.0;
+  std::size_t count = 0;
+  const Reaction& reaction = mechanism_.reactions()[r];
+  const bool whole = whole_orders(reaction, MAX_INT_ORDER, count);
+  for (const Term& t : reaction.reactants) {
+    if (whole)
+      for (int i = 0; i < static_cast<int>(t.coefficient); ++i) rate *= y[t.species];
+    else
+      rate *= std::pow(y[t.species], t.coefficient);
+  }
+  return rate;
+}
+
 double Compiled::power_partial(std::size_t r, std::size_t q, std::span<const double> k,
                                std::span<const double> y) const {
   const Power& f = powers_[q];
@@ -210,10 +228,11 @@ using detail::number_text;
 }  // namespace
 
 long Compiled::update_rates(const RateContext& context, std::span<const std::uint32_t> reactions,
-                            std::span<const double> fixed, std::span<double> k) const {
+                            std::span<const double> fixed, std::span<double> k, Part part) const {
   const auto all = mechanism_.reactions();
   long bad = -1;
   for (std::size_t i = 0; i < reactions.size(); ++i) {
+    if (part != Part::all && state_flag_[reactions[i]] != (part == Part::of_state)) continue;
     const double v = all[reactions[i]].rate.evaluate(context);
     if (bad < 0 && !(std::isfinite(v) && (v >= 0 || state_flag_[reactions[i]]))) bad = static_cast<long>(i);
     k[reactions[i]] = v;
@@ -228,6 +247,10 @@ void Compiled::quantities(const RateContext& context, const Environment& environ
                           double* out) const {
   if (!reads_quantities_) return;
   environment_values(context, environment, out);
+  file_quantities(context, y, out);
+}
+
+void Compiled::file_quantities(const RateContext& context, const double* y, double* out) const {
   RateContext inner = context;
   inner.quantities = out;
   inner.state = y;
