@@ -243,6 +243,15 @@ long Compiled::update_rates(const RateContext& context, std::span<const std::uin
   return bad;
 }
 
+bool Compiled::reads_any_of(std::size_t r, const std::bitset<QUANTITY_COUNT>& changing) const {
+  if (changing.none()) return false;
+  const RateExpression& rate = mechanism_.reactions()[r].rate;
+  if (rate.reads_file_quantities()) return true;
+  for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
+    if (changing[q] && rate.reads_quantity(q)) return true;
+  return false;
+}
+
 void Compiled::quantities(const RateContext& context, const Environment& environment, const double* y,
                           double* out) const {
   if (!reads_quantities_) return;

@@ -221,6 +221,25 @@ bool Environment::time_dependent_definitions() const {
   return false;
 }
 
+std::bitset<QUANTITY_COUNT> Environment::quantities_of_time() const {
+  std::bitset<QUANTITY_COUNT> changing;
+  for (std::size_t i = 0; i < QUANTITY_COUNT; ++i) {
+    // ZENITH changes with time whatever it is: whatever reads it is of time.
+    if (i == Q_ZENITH) continue;
+    const QuantityDefinition* given = nullptr;
+    for (const QuantityDefinition& d : definitions)
+      if (d.index == i) given = &d;
+    if (given) {
+      bool reads_changing = false;
+      for (std::size_t p = 0; p < i && !reads_changing; ++p) reads_changing = changing[p] && given->expression.reads_quantity(p);
+      changing[i] = given->expression.depends_on_time() || reads_changing;
+    } else {
+      for (std::size_t air = Q_M; air <= Q_H2O && air < i; ++air) changing[i] = changing[i] || changing[air];
+    }
+  }
+  return changing;
+}
+
 void environment_values(const RateContext& context, const Environment& environment, double* out) {
   RateContext inner = context;
   inner.quantities = out;

@@ -127,13 +127,12 @@ std::string Runner::resolve(const CaseSettings& c) {
   if (!fixed_.empty()) compiled_.apply_fixed(fixed_, k_);
   // A rate given a value for the case is constant, whatever its expression.
   timed_.clear();
-  // A quantity defined by an expression of time makes every rate that
-  // reads quantities change with time.
-  const bool timed_quantities = environment_.time_dependent_definitions();
+  // A quantity defined by an expression of time makes the rates that
+  // read it change with time.
+  const auto quantities_of_time = environment_.quantities_of_time();
   for (std::uint32_t r = 0; r < compiled_.reaction_count(); ++r)
     if ((std::binary_search(compiled_.time_dependent().begin(), compiled_.time_dependent().end(), r) ||
-         compiled_.is_state_dependent(r) ||
-         (timed_quantities && mechanism.reactions()[r].rate.reads_quantities())) &&
+         compiled_.is_state_dependent(r) || compiled_.reads_any_of(r, quantities_of_time)) &&
         std::none_of(rates_.begin(), rates_.end(), [&](const RateOverride& o) { return mechanism.reaction_index(o.tag) == r; }))
       timed_.push_back(r);
   return {};

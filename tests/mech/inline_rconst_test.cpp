@@ -159,8 +159,10 @@ TEST(InlineRconst, WhatIsNotAPlainAssignmentIsAWarningNamingItsLine) {
   EXPECT_EQ(unknown.diagnostics[0].message, "C(ind_Q) in the value of RO2: no species of the mechanism is called Q");
 }
 
-fs::path extracted_mcm() {
-  const fs::path dir = fs::path(BUILD_DIR) / "inline_rconst_test";
+// The MCM's example, extracted into a directory of the test's own (ctest
+// runs tests at once).
+fs::path extracted_mcm(const std::string& test) {
+  const fs::path dir = fs::path(BUILD_DIR) / "inline_rconst_test" / test;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string untar =
@@ -170,7 +172,7 @@ fs::path extracted_mcm() {
 }
 
 TEST(InlineRconst, TheMcmIsopreneFileReadsAndItsRo2IsTheListOfItsFile) {
-  const fs::path mcm = extracted_mcm();
+  const fs::path mcm = extracted_mcm("read");
   if (mcm.empty()) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL;
   // A small .kpp of its own naming the file, as KPP's example does.
   std::ofstream(mcm / "isoprene.kpp") << "#INCLUDE mcm_isoprene.eqn\n#INTEGRATOR rosenbrock\n";
@@ -228,7 +230,7 @@ struct DenseMatrix {
 // error is far below the tolerance; what is left is rounding, scaled by
 // the row's gross terms.
 TEST(InlineRconst, TheMcmJacobianIsTheDerivativesDifferenceWithRo2sDependence) {
-  const fs::path mcm = extracted_mcm();
+  const fs::path mcm = extracted_mcm("jacobian");
   if (mcm.empty()) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL;
   std::ofstream(mcm / "isoprene.kpp") << "#INCLUDE mcm_isoprene.eqn\n#INTEGRATOR rosenbrock\n";
   const auto loaded = mech::load((mcm / "isoprene.kpp").string());

@@ -160,3 +160,44 @@ TEST(TimeDependentRates, KeptCoefficientsOfTimeAreFreshOnesBitForBit) {
           << "R" << r + 1 << " at " << c.t << " after the calls before";
   }
 }
+
+// Which quantities a run's definitions make change with time: those that
+// read TIME or SUN or a changing quantity before them, and the built-in
+// ones after a changing air (their formulas read M, O2, N2 and H2O); a
+// rate that reads none of them keeps the coefficient of its case.
+TEST(TimeDependentRates, TheQuantitiesADefinitionOfTimeMakesChange) {
+  struct Case {
+    std::vector<mech::QuantityText> definitions;
+    std::vector<std::string> changing;  // some of them, by name
+    std::size_t count;                  // all of them
+  };
+  const std::size_t after_zenith = mech::QUANTITY_COUNT - 1 - mech::Q_ZENITH;  // KMT01 ... KBPPN
+  const Case CASES[] = {
+      {{}, {}, 0},
+      {{{"ZENITH", "min(89.5*pi/180, abs(2*pi*TIME/86400 - pi))"}, {"M", "2.5e19"}}, {}, 0},
+      {{{"H2O", "1e17*SUN"}}, {"H2O", "KMT01", "KBPPN"}, 1 + after_zenith},
+      {{{"M", "2.5e19*(1 + 1e-9*TIME)"}, {"O2", "5e18"}}, {"M", "N2", "H2O", "KMT01", "KBPPN"}, 3 + after_zenith},
+      {{{"ZENITH", "TIME/86400"}, {"KMT01", "1e-12*EXP(-ZENITH)"}}, {"KMT01"}, 1},
+      {{{"H2O", "1e17*SUN"}, {"KMT01", "1e-12"}, {"KMT02", "1e-12*KMT01"}, {"KMT03", "1e-30*H2O"}},
+       {"H2O", "KMT03", "KMT04"}, after_zenith - 1},
+  };
+  for (const Case& c : CASES) {
+    mech::Environment environment;
+    ASSERT_EQ(mech::make_environment({}, c.definitions, environment), "");
+    const auto changing = environment.quantities_of_time();
+    for (const std::string& name : c.changing) EXPECT_TRUE(changing[*mech::find_quantity(name)]) << name;
+    EXPECT_EQ(changing.count(), c.count);
+  }
+  // KRO2NO reads TEMP alone: with the zenith of time, not a rate of time;
+  // with the air of time, it is (every built-in after the air counts).
+  const auto parsed = mech::parse("#EQUATIONS\nA = B : KRO2NO ;\nB = A : J(1) ;\n", "m.eqn");
+  ASSERT_TRUE(parsed.ok());
+  const mech::Compiled compiled(*parsed.mechanism);
+  const std::vector<mech::QuantityText> of_time{{"ZENITH", "TIME/86400"}}, air_of_time{{"M", "2.5e19*SUN"}};
+  mech::Environment zenith;
+  ASSERT_EQ(mech::make_environment({}, of_time, zenith), "");
+  EXPECT_FALSE(compiled.reads_any_of(0, zenith.quantities_of_time()));
+  mech::Environment air;
+  ASSERT_EQ(mech::make_environment({}, air_of_time, air), "");
+  EXPECT_TRUE(compiled.reads_any_of(0, air.quantities_of_time()));
+}

@@ -18,6 +18,7 @@
 // own coefficient, state and output storage.
 #pragma once
 
+#include <bitset>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -118,6 +119,10 @@ class Compiled {
   // k = 1 times the reactants' factors (the rate per unit coefficient).
   double mass_action(std::size_t r, std::span<const double> y) const;
   bool is_state_dependent(std::size_t r) const { return state_flag_[r]; }
+  // Whether reaction r's coefficient reads one of the `changing`
+  // quantities (Environment::quantities_of_time), or may through a
+  // quantity of the file.
+  bool reads_any_of(std::size_t r, const std::bitset<QUANTITY_COUNT>& changing) const;
   // Every quantity a rate reads (out[0 .. QUANTITY_COUNT + the file's
   // quantities)): the environment's at context's TEMP and TIME, then the
   // file's with the concentrations y (null: 0). Allocation-free.
