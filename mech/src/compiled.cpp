@@ -168,8 +168,9 @@ Compiled::Compiled(const Mechanism& mechanism)
     if (state) state_dependent_.push_back(static_cast<std::uint32_t>(r));
     state_flag_[r] = state;
   }
-  plan_state_coupling(file_state, places);
   pattern_ = sorted_pattern(places, n_);
+  plan_state_coupling(file_state, places);
+  exact_pattern_ = has_state_coupling() ? sorted_pattern(places, n_) : pattern_;
   plan_sparse_places();
   std::vector<bool> changed(n_, false);
   for (const std::uint32_t i : change_species_) changed[i] = true;

@@ -264,7 +264,7 @@ TEST(InlineRconst, TheMcmJacobianIsTheDerivativesDifferenceWithRo2sDependence) {
     for (std::size_t j = 0; j < n; ++j) gross[i] += std::fabs(exact(i, j) * y[j]);
   std::vector<double> up(n), down(n), f_up(n), f_down(n);
   std::size_t wrong = 0, wrong_without = 0;
-  const auto pattern = compiled.jacobian_pattern();
+  const auto pattern = compiled.exact_jacobian_pattern();
   for (std::size_t j = 0; j < n; ++j) {
     up = y;
     down = y;
@@ -291,25 +291,37 @@ TEST(InlineRconst, TheMcmJacobianIsTheDerivativesDifferenceWithRo2sDependence) {
   // The mass action alone misses RO2's columns: the check can tell.
   EXPECT_GT(wrong_without, 1000u);
 
-  // Written into the sparse storage of the pattern at the offsets worked
-  // out once, the same bits as entry by entry; another pattern (one place
-  // more) is told apart and written entry by entry.
-  std::vector<ode::linalg::SparsePosition> positions;
-  for (const mech::JacobianPosition& p : pattern) positions.push_back({p.row, p.column});
-  for (const bool extra : {false, true}) {
-    if (extra) positions.push_back({0, static_cast<std::uint32_t>(n - 1)});
+  // Written into the sparse storage of either pattern at the offsets
+  // worked out once: the same bits as entry by entry. The exact pattern
+  // holds the exact Jacobian; the mechanism's own the mass action alone;
+  // another pattern (one place more) is told apart and written entry by
+  // entry.
+  using Layout = mech::Compiled::Layout;
+  struct Storage {
+    std::span<const mech::JacobianPosition> pattern;
+    bool extra;
+    Layout layout;
+    DenseMatrix* expected;
+  };
+  const Storage STORAGES[] = {{compiled.exact_jacobian_pattern(), false, Layout::sparse_exact, &exact},
+                              {compiled.exact_jacobian_pattern(), true, Layout::any, &exact},
+                              {compiled.jacobian_pattern(), false, Layout::sparse_pattern, &mass_action}};
+  for (const Storage& storage : STORAGES) {
+    std::vector<ode::linalg::SparsePosition> positions;
+    for (const mech::JacobianPosition& p : storage.pattern) positions.push_back({p.row, p.column});
+    if (storage.extra) positions.push_back({0, static_cast<std::uint32_t>(n - 1)});
     const ode::linalg::SparsePattern sparse(n, positions.data(), positions.size());
     std::vector<double> values(sparse.entries(), 0.0);
     double sink = 0;
     const ode::MatrixRef<double> J(values.data(), ode::linalg::EntryMap::sparse(sparse), &sink);
-    EXPECT_EQ(compiled.stores_sparse_pattern(J), !extra);
+    EXPECT_EQ(compiled.storage_of(J).layout, storage.layout);
     mech::TimedRates fresh(compiled, k, reactions, mech::RateContext{298.0, m.cfactor()}, fixed, &environment);
     ASSERT_TRUE(fresh.at(noon, y));
     fresh.jacobian(y, J);
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j)
         if (sparse.find(i, j) >= 0) {
-          ASSERT_EQ(J(i, j), exact(i, j)) << extra << " " << i << " " << j;
+          ASSERT_EQ(J(i, j), (*storage.expected)(i, j)) << storage.extra << " " << i << " " << j;
         }
     EXPECT_EQ(sink, 0.0);
   }

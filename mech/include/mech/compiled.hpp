@@ -57,13 +57,22 @@ class Compiled {
   // jacobian() may add to (a net change's species, a reactant) and no
   // other, whatever the state.
   std::span<const JacobianPosition> jacobian_pattern() const { return pattern_; }
+  // The pattern and the places add_state_coupling() adds besides (the
+  // summed species' columns in the rows of the reactions coupled): what a
+  // storage must hold for the exact Jacobian. The same as
+  // jacobian_pattern() when no coefficient is coupled.
+  std::span<const JacobianPosition> exact_jacobian_pattern() const { return exact_pattern_; }
   // How J stores its entries, as far as jacobian() needs to know: any
-  // (each entry through J(i, j)), or sparse_pattern: the storage of
-  // ode::Sparse(jacobian_pattern()), the pattern and the diagonal row by
-  // row, whose every entry's offset was worked out once here, so that no
-  // entry's place is searched for. (n-by-n column-major storage is told
-  // by J itself.)
-  enum class Layout { any, sparse_pattern };
+  // (each entry through J(i, j)), or the storage of
+  // ode::Sparse(jacobian_pattern()) or of ode::Sparse(exact_jacobian_pattern()),
+  // the pattern and the diagonal row by row, whose every entry's offset
+  // was worked out once here, so that no entry's place is searched for.
+  // (n-by-n column-major storage is told by J itself.)
+  enum class Layout { any, sparse_pattern, sparse_exact };
+  struct JacobianStorage {
+    Layout layout = Layout::any;
+    bool holds_coupling = true;  // every place add_state_coupling() adds to
+  };
   // The species no reaction changes (each a catalyst of every reaction it
   // is in, or in none): their derivative is identically zero, and the run
   // holds them at their initial value to the bit.
@@ -109,7 +118,8 @@ class Compiled {
   // exact (no rate law of the quantity); the others are left out, as
   // before. context: TEMP, TIME and the quantities at y, as the
   // coefficients were evaluated; fixed as for update_rates. The places it
-  // adds to are in jacobian_pattern(). Allocation-free.
+  // adds to are in exact_jacobian_pattern(), not all in jacobian_pattern():
+  // J must hold them (storage_of). Allocation-free.
   template <class Matrix>
   void add_state_coupling(const RateContext& context, std::span<const std::uint32_t> evaluated,
                           std::span<const double> fixed, std::span<const double> y, Matrix&& J,
@@ -152,10 +162,10 @@ class Compiled {
   // k reaction_count(), y and dydt species_count(); not checked.
   void rhs(std::span<const double> k, std::span<const double> y, std::span<double> dydt) const;
 
-  // Whether J's storage is sparse_pattern: each of its places checked
-  // (a search each), so once per storage, not per Jacobian.
+  // J's storage: each of its places checked (a search each), so once per
+  // storage, not per Jacobian.
   template <class Matrix>
-  bool stores_sparse_pattern(const Matrix& J) const;
+  JacobianStorage storage_of(const Matrix& J) const;
 
   // Adds df/dy into J, which the caller has zeroed: any matrix with
   // J(i, j) returning a reference (ode::MatrixRef, a dense test matrix).
@@ -265,11 +275,18 @@ class Compiled {
     std::size_t offset;
   };
   std::vector<JacobianEntry> entries_;
-  // The sparse_pattern layout: its places in order (the pattern and the
+  // The sparse layouts: their places in order (the pattern and the
   // diagonal), and the offset there of each of entries_ and of each term
-  // add_state_coupling() adds, in the order it adds them.
-  std::vector<JacobianPosition> sparse_layout_;
-  std::vector<std::uint32_t> entry_sparse_offset_, coupling_sparse_offset_;
+  // add_state_coupling() adds, in the order it adds them (exact only).
+  struct SparseLayout {
+    std::vector<JacobianPosition> places;
+    std::vector<std::uint32_t> entry_offset, coupling_offset;
+  };
+  SparseLayout sparse_[2];  // of pattern_ and of exact_pattern_
+  std::vector<JacobianPosition> exact_pattern_;
+  // Whether J's storage is that of the layout.
+  template <class Matrix>
+  static bool stores(const SparseLayout& layout, const Matrix& J);
   // The reactions of the other kind, in order.
   std::vector<std::uint32_t> general_reactions_;
 
@@ -309,16 +326,29 @@ inline void Compiled::rhs(std::span<const double> k, std::span<const double> y,
 }
 
 template <class Matrix>
-bool Compiled::stores_sparse_pattern(const Matrix& J) const {
-  if constexpr (requires { J.data(); J.holds(0, 0); J.offset(0, 0); J.column_major(n_); J.banded(); }) {
-    if (J.column_major(n_) || J.banded() || J.entries().storage_size() != sparse_layout_.size()) return false;
-    for (std::size_t p = 0; p < sparse_layout_.size(); ++p) {
-      const JacobianPosition& at = sparse_layout_[p];
-      if (!J.holds(at.row, at.column) || J.offset(at.row, at.column) != p) return false;
-    }
-    return true;
+bool Compiled::stores(const SparseLayout& layout, const Matrix& J) {
+  if (J.entries().storage_size() != layout.places.size()) return false;
+  for (std::size_t p = 0; p < layout.places.size(); ++p) {
+    const JacobianPosition& at = layout.places[p];
+    if (!J.holds(at.row, at.column) || J.offset(at.row, at.column) != p) return false;
   }
-  return false;
+  return true;
+}
+
+template <class Matrix>
+Compiled::JacobianStorage Compiled::storage_of(const Matrix& J) const {
+  JacobianStorage storage;
+  if constexpr (requires { J.data(); J.holds(0, 0); J.offset(0, 0); J.column_major(n_); J.banded(); }) {
+    if (!J.column_major(n_) && !J.banded()) {
+      if (has_state_coupling() && stores(sparse_[1], J)) return {Layout::sparse_exact, true};
+      if (stores(sparse_[0], J)) return {Layout::sparse_pattern, !has_state_coupling()};
+    }
+    for (const Coupling& cp : couplings_)
+      for (std::uint32_t c = change_begin_[cp.reaction]; c < change_begin_[cp.reaction + 1]; ++c)
+        for (std::uint32_t q = cp.species_begin; q < cp.species_end; ++q)
+          storage.holds_coupling = storage.holds_coupling && J.holds(change_species_[c], coupled_species_[q]);
+  }
+  return storage;
 }
 
 template <class Matrix>
@@ -332,9 +362,9 @@ void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
       double* a = J.data();
       for (const JacobianEntry& e : entries_) a[e.offset] += e.nu * (kk[e.reaction] * factor(yy, e.other));
       done = true;
-    } else if (layout == Layout::sparse_pattern) {
+    } else if (layout != Layout::any) {
       double* a = J.data();
-      const std::uint32_t* offset = entry_sparse_offset_.data();
+      const std::uint32_t* offset = sparse_[layout == Layout::sparse_exact].entry_offset.data();
       for (std::size_t p = 0; p < entries_.size(); ++p) {
         const JacobianEntry& e = entries_[p];
         a[offset[p]] += e.nu * (kk[e.reaction] * factor(yy, e.other));
@@ -370,8 +400,8 @@ void Compiled::add_state_coupling(const RateContext& context, std::span<const st
   const auto reactions = mechanism_.reactions();
   double* a = nullptr;
   if constexpr (requires { J.data(); })
-    if (layout == Layout::sparse_pattern) a = J.data();
-  const std::uint32_t* offset = coupling_sparse_offset_.data();
+    if (layout == Layout::sparse_exact) a = J.data();
+  const std::uint32_t* offset = sparse_[1].coupling_offset.data();
   std::size_t e = 0;  // both lists are by reaction: walked together
   for (const Coupling& cp : couplings_) {
     const std::size_t terms = std::size_t{change_begin_[cp.reaction + 1] - change_begin_[cp.reaction]} *

@@ -54,20 +54,20 @@ class TimedRates {
 
   // Adds df/dy into J (zeroed) at the (t, y) of the last at(): the mass
   // action at the coefficients, and their derivative by the state
-  // (Compiled::add_state_coupling). The storage is told apart once per
-  // storage a run writes to, by its address.
+  // (Compiled::add_state_coupling) when J's storage holds its places. The
+  // storage is told apart once per storage a run writes to, by its address.
   template <class Matrix>
   void jacobian(std::span<const double> y, Matrix&& J) {
-    Compiled::Layout layout = Compiled::Layout::any;
+    Compiled::JacobianStorage storage;
     if constexpr (requires { J.data(); }) {
       if (static_cast<const void*>(J.data()) != checked_storage_) {
         checked_storage_ = J.data();
-        checked_layout_ = compiled_->stores_sparse_pattern(J) ? Compiled::Layout::sparse_pattern : Compiled::Layout::any;
+        checked_ = compiled_->storage_of(J);
       }
-      layout = checked_layout_;
+      storage = checked_;
     }
-    compiled_->jacobian(k_, y, J, layout);
-    if (state_) compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, layout);
+    compiled_->jacobian(k_, y, J, storage.layout);
+    if (state_ && storage.holds_coupling) compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, storage.layout);
   }
 
   const Compiled& compiled() const { return *compiled_; }
@@ -94,8 +94,8 @@ class TimedRates {
   bool good(long bad, double t);
   double last_time_ = std::numeric_limits<double>::quiet_NaN();
   bool last_ok_ = true;  // the coefficients of time at last_time_
-  const void* checked_storage_ = nullptr;  // the storage checked_layout_ is of
-  Compiled::Layout checked_layout_ = Compiled::Layout::any;
+  const void* checked_storage_ = nullptr;  // the storage checked_ is of
+  Compiled::JacobianStorage checked_;
   Failure failure_;
 };
 
