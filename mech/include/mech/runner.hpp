@@ -82,8 +82,9 @@ inline constexpr double SPARSE_UPDATE_COST = 5;
 // dependence on the state, rather than of jacobian_pattern().
 LinearPlan plan_linear(const Compiled& compiled, Linear requested, bool exact = false);
 
-// Below this relative tolerance a run stores the exact Jacobian of a
-// mechanism with coefficients of the state (RO2): a Rosenbrock method keeps
+// Below this relative tolerance a run's band or sparse storage holds the
+// exact Jacobian of a mechanism with coefficients of the state (RO2; a
+// dense one always holds it): a Rosenbrock method keeps
 // its order only with it, and the steps it saves outweigh the larger LU of
 // the summed species' columns. Above, the mechanism's own pattern, without
 // that dependence. Measured on the MCM isoprene day (docs/mechanisms.md):
