@@ -291,14 +291,31 @@ std::optional<double> date_days(std::string_view text) {
   return static_cast<double>(jdn) - 0.5 - 2451545.0;
 }
 
+namespace {
+
+// PHOTOLYSIS's place of each number up to the largest, -1 where the MCM
+// has none: a photolysis rate is evaluated at every time of a run, and a
+// search of the table took as long as its formula.
+constexpr int LARGEST_PHOTOLYSIS = 56;
+constexpr std::array<int, LARGEST_PHOTOLYSIS + 1> photolysis_places() {
+  std::array<int, LARGEST_PHOTOLYSIS + 1> place{};
+  for (int& p : place) p = -1;
+  for (std::size_t i = 0; i < std::size(PHOTOLYSIS); ++i) place[static_cast<std::size_t>(PHOTOLYSIS[i].number)] = static_cast<int>(i);
+  return place;
+}
+constexpr auto PHOTOLYSIS_PLACE = photolysis_places();
+
+}  // namespace
+
 double mcm_photolysis(double number, double zenith) {
-  for (const Photolysis& p : PHOTOLYSIS)
-    if (number == p.number) {
-      if (!(std::fabs(zenith) < PI / 2)) return 0.0;
-      const double c = std::cos(zenith);
-      return p.l * std::pow(c, p.m) * std::exp(-p.n / c);
-    }
-  return std::nan("");
+  // Not a whole number in range (NaN too): none.
+  if (!(number >= 0 && number <= LARGEST_PHOTOLYSIS) || number != std::floor(number)) return std::nan("");
+  const int place = PHOTOLYSIS_PLACE[static_cast<std::size_t>(number)];
+  if (place < 0) return std::nan("");
+  const Photolysis& p = PHOTOLYSIS[place];
+  if (!(std::fabs(zenith) < PI / 2)) return 0.0;
+  const double c = std::cos(zenith);
+  return p.l * std::pow(c, p.m) * std::exp(-p.n / c);
 }
 
 std::optional<double> photolysis_number(std::string_view name) {
