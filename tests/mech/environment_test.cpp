@@ -148,7 +148,7 @@ TEST(Environment, PhotolysisIsTheMcmFormulaAndZeroWithTheSunDown) {
     EXPECT_GT(mech::mcm_photolysis(w.number, 1.5), 0.0) << w.number;
   }
   // Numbers the MCM does not have.
-  for (const double n : {0.0, 9.0, 10.0, 25.0, 57.0, 4.5}) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(n, 0.5))) << n;
+  for (const double n : {0.0, 9.0, 10.0, 25.0, 57.0, 4.5, -1.0, 1e9, std::nan("")}) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(n, 0.5))) << n;
   // A zenith that is not a number is no night: the frequency is not one either.
   for (const WorkedJ& w : J_AT_HALF) EXPECT_TRUE(std::isnan(mech::mcm_photolysis(w.number, std::nan("")))) << w.number;
   // KPP's names: the MCM's numbers, not KPP's indices (J_HCHO_H is KPP's 9).

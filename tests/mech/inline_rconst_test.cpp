@@ -5,6 +5,7 @@
 // the MCM isoprene file of KPP's examples read whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "mech/parse.hpp"
 #include "mech/run.hpp"
 #include "mech/timed_rates.hpp"
+#include "ode/linalg/sparse_lu.hpp"
+#include "ode/solver.hpp"
 
 namespace fs = std::filesystem;
 
@@ -156,8 +159,10 @@ TEST(InlineRconst, WhatIsNotAPlainAssignmentIsAWarningNamingItsLine) {
   EXPECT_EQ(unknown.diagnostics[0].message, "C(ind_Q) in the value of RO2: no species of the mechanism is called Q");
 }
 
-fs::path extracted_mcm() {
-  const fs::path dir = fs::path(BUILD_DIR) / "inline_rconst_test";
+// The MCM's example, extracted into a directory of the test's own (ctest
+// runs tests at once).
+fs::path extracted_mcm(const std::string& test) {
+  const fs::path dir = fs::path(BUILD_DIR) / "inline_rconst_test" / test;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string untar =
@@ -167,7 +172,7 @@ fs::path extracted_mcm() {
 }
 
 TEST(InlineRconst, TheMcmIsopreneFileReadsAndItsRo2IsTheListOfItsFile) {
-  const fs::path mcm = extracted_mcm();
+  const fs::path mcm = extracted_mcm("read");
   if (mcm.empty()) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL << " (set KINSIM_KPP_TARBALL)";
   // A small .kpp of its own naming the file, as KPP's example does.
   std::ofstream(mcm / "isoprene.kpp") << "#INCLUDE mcm_isoprene.eqn\n#INTEGRATOR rosenbrock\n";
@@ -209,3 +214,115 @@ TEST(InlineRconst, TheMcmIsopreneFileReadsAndItsRo2IsTheListOfItsFile) {
 }
 
 }  // namespace
+
+// A dense matrix for the Jacobian, row by row.
+struct DenseMatrix {
+  std::size_t n;
+  std::vector<double> a;
+  explicit DenseMatrix(std::size_t size) : n(size), a(size * size, 0.0) {}
+  double& operator()(std::size_t i, std::size_t j) { return a[i * n + j]; }
+};
+
+// The MCM's Jacobian at noon, at a state with every species present,
+// against central differences of its derivative column by column: exact
+// only with the coefficients' dependence on RO2. f is a polynomial of
+// degree three in y (RO2 times two reactants), so the difference's own
+// error is far below the tolerance; what is left is rounding, scaled by
+// the row's gross terms.
+TEST(InlineRconst, TheMcmJacobianIsTheDerivativesDifferenceWithRo2sDependence) {
+  const fs::path mcm = extracted_mcm("jacobian");
+  if (mcm.empty()) GTEST_SKIP() << "no KPP tarball at " << KPP_TARBALL << " (set KINSIM_KPP_TARBALL)";
+  std::ofstream(mcm / "isoprene.kpp") << "#INCLUDE mcm_isoprene.eqn\n#INTEGRATOR rosenbrock\n";
+  const auto loaded = mech::load((mcm / "isoprene.kpp").string());
+  ASSERT_TRUE(loaded.parsed.ok());
+  const mech::Mechanism& m = *loaded.parsed.mechanism;
+  const mech::Compiled compiled(m);
+  ASSERT_TRUE(compiled.has_state_coupling());
+  const std::size_t n = compiled.species_count();
+  std::vector<double> k(compiled.reaction_count()), fixed(m.fixed_values().begin(), m.fixed_values().end());
+  ASSERT_EQ(compiled.rate_coefficients(298, {}, k), "");
+  if (!fixed.empty()) compiled.apply_fixed(fixed, k);
+  std::vector<std::uint32_t> reactions;
+  for (std::uint32_t r = 0; r < compiled.reaction_count(); ++r)
+    if (compiled.is_state_dependent(r) ||
+        std::binary_search(compiled.time_dependent().begin(), compiled.time_dependent().end(), r))
+      reactions.push_back(r);
+  const mech::Environment environment;
+  mech::TimedRates rates(compiled, k, reactions, mech::RateContext{298.0, m.cfactor()}, fixed, &environment);
+  const double noon = 12 * 3600.0;
+  std::vector<double> y(n);
+  for (std::size_t s = 0; s < n; ++s) y[s] = 1e7 * (1 + static_cast<double>(s * 37 % 101) / 10);
+
+  ASSERT_TRUE(rates.at(noon, y));
+  DenseMatrix mass_action(n);
+  compiled.jacobian(k, y, mass_action);
+  DenseMatrix exact(n);
+  rates.jacobian(y, exact);
+
+  std::vector<double> gross(n, 0.0);  // sum over j of |J(i, j) y[j]|: the row's scale
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) gross[i] += std::fabs(exact(i, j) * y[j]);
+  std::vector<double> up(n), down(n), f_up(n), f_down(n);
+  std::size_t wrong = 0, wrong_without = 0;
+  const auto pattern = compiled.exact_jacobian_pattern();
+  for (std::size_t j = 0; j < n; ++j) {
+    up = y;
+    down = y;
+    up[j] = y[j] * (1 + 1e-4);
+    down[j] = y[j] * (1 - 1e-4);
+    ASSERT_TRUE(rates.at(noon, up));
+    compiled.rhs(k, up, f_up);
+    ASSERT_TRUE(rates.at(noon, down));
+    compiled.rhs(k, down, f_down);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double difference = (f_up[i] - f_down[i]) / (up[j] - down[j]);
+      const double tolerance = 1e-6 * std::fabs(difference) + 1e-9 * gross[i] / y[j];
+      if (std::fabs(exact(i, j) - difference) > tolerance && ++wrong <= 5)
+        ADD_FAILURE() << "J(" << m.species()[i] << ", " << m.species()[j] << ") = " << exact(i, j)
+                      << ", the difference " << difference;
+      wrong_without += std::fabs(mass_action(i, j) - difference) > tolerance;
+      const mech::JacobianPosition place{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
+      if (exact(i, j) != 0 && i != j) {
+        EXPECT_TRUE(std::binary_search(pattern.begin(), pattern.end(), place)) << i << " " << j;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  // The mass action alone misses RO2's columns: the check can tell.
+  EXPECT_GT(wrong_without, 1000u);
+
+  // Written into the sparse storage of either pattern at the offsets
+  // worked out once: the same bits as entry by entry. The exact pattern
+  // holds the exact Jacobian; the mechanism's own the mass action alone;
+  // another pattern (one place more) is told apart and written entry by
+  // entry.
+  using Layout = mech::Compiled::Layout;
+  struct Storage {
+    std::span<const mech::JacobianPosition> pattern;
+    bool extra;
+    Layout layout;
+    DenseMatrix* expected;
+  };
+  const Storage STORAGES[] = {{compiled.exact_jacobian_pattern(), false, Layout::sparse_exact, &exact},
+                              {compiled.exact_jacobian_pattern(), true, Layout::any, &exact},
+                              {compiled.jacobian_pattern(), false, Layout::sparse_pattern, &mass_action}};
+  for (const Storage& storage : STORAGES) {
+    std::vector<ode::linalg::SparsePosition> positions;
+    for (const mech::JacobianPosition& p : storage.pattern) positions.push_back({p.row, p.column});
+    if (storage.extra) positions.push_back({0, static_cast<std::uint32_t>(n - 1)});
+    const ode::linalg::SparsePattern sparse(n, positions.data(), positions.size());
+    std::vector<double> values(sparse.entries(), 0.0);
+    double sink = 0;
+    const ode::MatrixRef<double> J(values.data(), ode::linalg::EntryMap::sparse(sparse), &sink);
+    EXPECT_EQ(compiled.storage_of(J).layout, storage.layout);
+    mech::TimedRates fresh(compiled, k, reactions, mech::RateContext{298.0, m.cfactor()}, fixed, &environment);
+    ASSERT_TRUE(fresh.at(noon, y));
+    fresh.jacobian(y, J);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if (sparse.find(i, j) >= 0) {
+          ASSERT_EQ(J(i, j), (*storage.expected)(i, j)) << storage.extra << " " << i << " " << j;
+        }
+    EXPECT_EQ(sink, 0.0);
+  }
+}

@@ -5,7 +5,10 @@
 // reaches ends it, naming the reaction, its place and that time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "mech/parse.hpp"
 #include "mech/rate_laws.hpp"
 #include "mech/runner.hpp"
+#include "mech/timed_rates.hpp"
 
 namespace {
 
@@ -112,3 +116,88 @@ TEST(TimeDependentRates, ARateThatIsZeroAtNightIsAllowed) {
 }
 
 }  // namespace
+
+// The coefficients of time are kept from the last time asked for and
+// reused while it stays; those of the state are evaluated at every call.
+// Whatever came before, the coefficients at (t, y) are, bit for bit, those
+// a fresh evaluation at (t, y) gives: in a sequence that revisits times and
+// states as a step's derivative, Jacobian and df/dt do.
+TEST(TimeDependentRates, KeptCoefficientsOfTimeAreFreshOnesBitForBit) {
+  const char* text =
+      "#DEFVAR\nA = IGNORE ;\nB = IGNORE ;\nC = IGNORE ;\n"
+      "#INLINE F90_RCONST\n  RO2 = C(ind_A) + C(ind_B)\n  LIGHT = J(4)*SUN\n#ENDINLINE\n"
+      "#EQUATIONS\n<R1> A = B : J(4) ;\n<R2> B = C : 2.5e-3*SUN + 1e-9*TIME ;\n<R3> C = A : 1e-2*RO2*J(1)/(J(1) + 1e-6) ;\n"
+      "<R4> A + B = C : 3e-4*RO2 + KMT01 ;\n<R5> C = B : 7e-3 + LIGHT*M/M ;\n<R6> B = A : 0.25 ;\n";
+  const auto parsed = mech::parse(text, "m.eqn");
+  ASSERT_TRUE(parsed.ok());
+  const mech::Compiled compiled(*parsed.mechanism);
+  std::vector<double> kept(compiled.reaction_count());
+  ASSERT_EQ(compiled.rate_coefficients(298, {}, kept), "");
+  std::vector<std::uint32_t> reactions;
+  for (std::uint32_t r = 0; r < compiled.reaction_count(); ++r)
+    if (compiled.is_state_dependent(r) ||
+        std::binary_search(compiled.time_dependent().begin(), compiled.time_dependent().end(), r))
+      reactions.push_back(r);
+  ASSERT_EQ(reactions.size(), 5u);  // all but R6 (R5 reads time through LIGHT)
+  const mech::Environment environment;
+  const mech::RateContext context{298.0};
+  mech::TimedRates rates(compiled, kept, reactions, context, {}, &environment);
+  const std::vector<double> y1{1e8, 2e8, 3e8}, y2{1.5e8, 2e8, 4e8};
+  struct Call {
+    double t;
+    const std::vector<double>* y;
+  };
+  const double noon = 12 * HOUR, later = noon + 1e-3;
+  const Call CALLS[] = {{noon, &y1}, {noon, &y2}, {later, &y2}, {noon, &y2}, {noon, &y1}, {later, &y1}, {later, &y2}};
+  for (const Call& c : CALLS) {
+    ASSERT_TRUE(rates.at(c.t, *c.y));
+    std::vector<double> fresh_k(compiled.reaction_count());
+    ASSERT_EQ(compiled.rate_coefficients(298, {}, fresh_k), "");
+    mech::TimedRates fresh(compiled, fresh_k, reactions, context, {}, &environment);
+    ASSERT_TRUE(fresh.at(c.t, *c.y));
+    for (std::size_t r = 0; r < kept.size(); ++r)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(kept[r]), std::bit_cast<std::uint64_t>(fresh_k[r]))
+          << "R" << r + 1 << " at " << c.t << " after the calls before";
+  }
+}
+
+// Which quantities a run's definitions make change with time: those that
+// read TIME or SUN or a changing quantity before them, and the built-in
+// ones after a changing air (their formulas read M, O2, N2 and H2O); a
+// rate that reads none of them keeps the coefficient of its case.
+TEST(TimeDependentRates, TheQuantitiesADefinitionOfTimeMakesChange) {
+  struct Case {
+    std::vector<mech::QuantityText> definitions;
+    std::vector<std::string> changing;  // some of them, by name
+    std::size_t count;                  // all of them
+  };
+  const std::size_t after_zenith = mech::QUANTITY_COUNT - 1 - mech::Q_ZENITH;  // KMT01 ... KBPPN
+  const Case CASES[] = {
+      {{}, {}, 0},
+      {{{"ZENITH", "min(89.5*pi/180, abs(2*pi*TIME/86400 - pi))"}, {"M", "2.5e19"}}, {}, 0},
+      {{{"H2O", "1e17*SUN"}}, {"H2O", "KMT01", "KBPPN"}, 1 + after_zenith},
+      {{{"M", "2.5e19*(1 + 1e-9*TIME)"}, {"O2", "5e18"}}, {"M", "N2", "H2O", "KMT01", "KBPPN"}, 3 + after_zenith},
+      {{{"ZENITH", "TIME/86400"}, {"KMT01", "1e-12*EXP(-ZENITH)"}}, {"KMT01"}, 1},
+      {{{"H2O", "1e17*SUN"}, {"KMT01", "1e-12"}, {"KMT02", "1e-12*KMT01"}, {"KMT03", "1e-30*H2O"}},
+       {"H2O", "KMT03", "KMT04"}, after_zenith - 1},
+  };
+  for (const Case& c : CASES) {
+    mech::Environment environment;
+    ASSERT_EQ(mech::make_environment({}, c.definitions, environment), "");
+    const auto changing = environment.quantities_of_time();
+    for (const std::string& name : c.changing) EXPECT_TRUE(changing[*mech::find_quantity(name)]) << name;
+    EXPECT_EQ(changing.count(), c.count);
+  }
+  // KRO2NO reads TEMP alone: with the zenith of time, not a rate of time;
+  // with the air of time, it is (every built-in after the air counts).
+  const auto parsed = mech::parse("#EQUATIONS\nA = B : KRO2NO ;\nB = A : J(1) ;\n", "m.eqn");
+  ASSERT_TRUE(parsed.ok());
+  const mech::Compiled compiled(*parsed.mechanism);
+  const std::vector<mech::QuantityText> of_time{{"ZENITH", "TIME/86400"}}, air_of_time{{"M", "2.5e19*SUN"}};
+  mech::Environment zenith;
+  ASSERT_EQ(mech::make_environment({}, of_time, zenith), "");
+  EXPECT_FALSE(compiled.reads_any_of(0, zenith.quantities_of_time()));
+  mech::Environment air;
+  ASSERT_EQ(mech::make_environment({}, air_of_time, air), "");
+  EXPECT_TRUE(compiled.reads_any_of(0, air.quantities_of_time()));
+}

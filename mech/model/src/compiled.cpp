@@ -169,6 +169,9 @@ Compiled::Compiled(const Mechanism& mechanism)
     state_flag_[r] = state;
   }
   pattern_ = sorted_pattern(places, n_);
+  plan_state_coupling(file_state, places);
+  exact_pattern_ = has_state_coupling() ? sorted_pattern(places, n_) : pattern_;
+  plan_sparse_places();
   std::vector<bool> changed(n_, false);
   for (const std::uint32_t i : change_species_) changed[i] = true;
   for (std::size_t i = 0; i < n_; ++i)
@@ -194,6 +197,22 @@ double Compiled::general_rate(std::size_t r, std::span<const double> k, std::spa
   return rate;
 }
 
+double Compiled::mass_action(std::size_t r, std::span<const double> y) const {
+  // From the reaction's terms: the factor lists hold only the reactions of
+  // the general kind.
+  double rate = 1.0;
+  std::size_t count = 0;
+  const Reaction& reaction = mechanism_.reactions()[r];
+  const bool whole = whole_orders(reaction, MAX_INT_ORDER, count);
+  for (const Term& t : reaction.reactants) {
+    if (whole)
+      for (int i = 0; i < static_cast<int>(t.coefficient); ++i) rate *= y[t.species];
+    else
+      rate *= std::pow(y[t.species], t.coefficient);
+  }
+  return rate;
+}
+
 double Compiled::power_partial(std::size_t r, std::size_t q, std::span<const double> k,
                                std::span<const double> y) const {
   const Power& f = powers_[q];
@@ -210,10 +229,11 @@ using detail::number_text;
 }  // namespace
 
 long Compiled::update_rates(const RateContext& context, std::span<const std::uint32_t> reactions,
-                            std::span<const double> fixed, std::span<double> k) const {
+                            std::span<const double> fixed, std::span<double> k, Part part) const {
   const auto all = mechanism_.reactions();
   long bad = -1;
   for (std::size_t i = 0; i < reactions.size(); ++i) {
+    if (part != Part::all && state_flag_[reactions[i]] != (part == Part::of_state)) continue;
     const double v = all[reactions[i]].rate.evaluate(context);
     if (bad < 0 && !(std::isfinite(v) && (v >= 0 || state_flag_[reactions[i]]))) bad = static_cast<long>(i);
     k[reactions[i]] = v;
@@ -224,10 +244,23 @@ long Compiled::update_rates(const RateContext& context, std::span<const std::uin
   return bad;
 }
 
+bool Compiled::reads_any_of(std::size_t r, const std::bitset<QUANTITY_COUNT>& changing) const {
+  if (changing.none()) return false;
+  const RateExpression& rate = mechanism_.reactions()[r].rate;
+  if (rate.reads_file_quantities()) return true;
+  for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
+    if (changing[q] && rate.reads_quantity(q)) return true;
+  return false;
+}
+
 void Compiled::quantities(const RateContext& context, const Environment& environment, const double* y,
                           double* out) const {
   if (!reads_quantities_) return;
   environment_values(context, environment, out);
+  file_quantities(context, y, out);
+}
+
+void Compiled::file_quantities(const RateContext& context, const double* y, double* out) const {
   RateContext inner = context;
   inner.quantities = out;
   inner.state = y;

@@ -11,17 +11,26 @@ void TimedRates::set_time(double t, std::span<const double> y) {
   context_.quantities = quantities_;
 }
 
-bool TimedRates::at(double t, std::span<const double> y) {
-  if (t == last_time_ && !state_) return last_ok_;
-  set_time(t, y);
-  const long bad = compiled_->update_rates(context_, reactions_, fixed_, k_);
-  last_time_ = t;
-  last_ok_ = bad < 0;
-  if (!last_ok_ && (!failure_.happened || t < failure_.time)) {
+bool TimedRates::good(long bad, double t) {
+  if (bad >= 0 && (!failure_.happened || t < failure_.time)) {
     const std::uint32_t r = reactions_[static_cast<std::size_t>(bad)];
     failure_ = {true, r, t, k_[r]};
   }
-  return last_ok_;
+  return bad < 0;
+}
+
+bool TimedRates::at(double t, std::span<const double> y) {
+  using Part = Compiled::Part;
+  if (t != last_time_) {
+    set_time(t, y);
+    last_ok_ = good(compiled_->update_rates(context_, reactions_, fixed_, k_, state_ ? Part::of_time : Part::all), t);
+    last_time_ = t;
+  } else if (state_) {
+    compiled_->file_quantities(context_, y.empty() ? nullptr : y.data(), quantities_);
+  }
+  if (!state_) return last_ok_;
+  const bool state_ok = good(compiled_->update_rates(context_, reactions_, fixed_, k_, Part::of_state), t);
+  return last_ok_ && state_ok;
 }
 
 void TimedRates::locate_failure(double good, double bad) {

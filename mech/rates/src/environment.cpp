@@ -229,6 +229,25 @@ bool Environment::time_dependent_definitions() const {
   return false;
 }
 
+std::bitset<QUANTITY_COUNT> Environment::quantities_of_time() const {
+  std::bitset<QUANTITY_COUNT> changing;
+  for (std::size_t i = 0; i < QUANTITY_COUNT; ++i) {
+    // ZENITH changes with time whatever it is: whatever reads it is of time.
+    if (i == Q_ZENITH) continue;
+    const QuantityDefinition* given = nullptr;
+    for (const QuantityDefinition& d : definitions)
+      if (d.index == i) given = &d;
+    if (given) {
+      bool reads_changing = false;
+      for (std::size_t p = 0; p < i && !reads_changing; ++p) reads_changing = changing[p] && given->expression.reads_quantity(p);
+      changing[i] = given->expression.depends_on_time() || reads_changing;
+    } else {
+      for (std::size_t air = Q_M; air <= Q_H2O && air < i; ++air) changing[i] = changing[i] || changing[air];
+    }
+  }
+  return changing;
+}
+
 void environment_values(const RateContext& context, const Environment& environment, double* out) {
   RateContext inner = context;
   inner.quantities = out;
@@ -281,15 +300,32 @@ std::optional<double> date_days(std::string_view text) {
   return static_cast<double>(jdn) - 0.5 - 2451545.0;
 }
 
+namespace {
+
+// PHOTOLYSIS's place of each number up to the largest, -1 where the MCM
+// has none: a photolysis rate is evaluated at every time of a run, and a
+// search of the table took as long as its formula.
+constexpr int LARGEST_PHOTOLYSIS = 56;
+constexpr std::array<int, LARGEST_PHOTOLYSIS + 1> photolysis_places() {
+  std::array<int, LARGEST_PHOTOLYSIS + 1> place{};
+  for (int& p : place) p = -1;
+  for (std::size_t i = 0; i < std::size(PHOTOLYSIS); ++i) place[static_cast<std::size_t>(PHOTOLYSIS[i].number)] = static_cast<int>(i);
+  return place;
+}
+constexpr auto PHOTOLYSIS_PLACE = photolysis_places();
+
+}  // namespace
+
 double mcm_photolysis(double number, double zenith) {
-  for (const Photolysis& p : PHOTOLYSIS)
-    if (number == p.number) {
-      if (std::isnan(zenith)) return zenith;  // no angle is no night: the run must not take it for one
-      if (!(std::fabs(zenith) < PI / 2)) return 0.0;
-      const double c = std::cos(zenith);
-      return p.l * std::pow(c, p.m) * std::exp(-p.n / c);
-    }
-  return std::nan("");
+  // Not a whole number in range (NaN too): none.
+  if (!(number >= 0 && number <= LARGEST_PHOTOLYSIS) || number != std::floor(number)) return std::nan("");
+  const int place = PHOTOLYSIS_PLACE[static_cast<std::size_t>(number)];
+  if (place < 0) return std::nan("");
+  const Photolysis& p = PHOTOLYSIS[place];
+  if (std::isnan(zenith)) return zenith;  // no angle is no night: the run must not take it for one
+  if (!(std::fabs(zenith) < PI / 2)) return 0.0;
+  const double c = std::cos(zenith);
+  return p.l * std::pow(c, p.m) * std::exp(-p.n / c);
 }
 
 std::optional<double> photolysis_number(std::string_view name) {

@@ -42,17 +42,18 @@ ode::Solver<double> make_solver(const Compiled& compiled, const LinearPlan& plan
 
 }  // namespace
 
-LinearPlan plan_linear(const Compiled& compiled, Linear requested) {
+LinearPlan plan_linear(const Compiled& compiled, Linear requested, bool exact) {
   const std::size_t n = compiled.species_count();
+  const auto pattern = exact ? compiled.exact_jacobian_pattern() : compiled.jacobian_pattern();
   LinearPlan plan;
-  for (const JacobianPosition& p : compiled.jacobian_pattern()) {
+  for (const JacobianPosition& p : pattern) {
     plan.lower = std::max(plan.lower, static_cast<int>(p.row) - static_cast<int>(p.column));
     plan.upper = std::max(plan.upper, static_cast<int>(p.column) - static_cast<int>(p.row));
   }
   // The structure the sparse solver would make; a mechanism without species has none.
   std::size_t sparse_bytes = 0;
   if (n > 0) {
-    const ode::Sparse sparse(compiled.jacobian_pattern());
+    const ode::Sparse sparse(pattern);
     plan.structure = std::make_shared<const ode::linalg::SparseLu>(
         ode::linalg::SparsePattern(n, sparse.pattern.data(), sparse.pattern.size()));
     const ode::linalg::SparseLu& lu = *plan.structure;
@@ -85,7 +86,7 @@ Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<co
     : compiled_(compiled),
       shared_(shared),
       totals_(totals),
-      linear_(plan_linear(compiled, shared.linear)),
+      linear_(plan_linear(compiled, shared.linear, shared.rtol < EXACT_JACOBIAN_BELOW_RTOL)),
       solver_(make_solver(compiled, linear_, shared.method)),
       k_(compiled.reaction_count()),
       y_(compiled.species_count()),
@@ -127,13 +128,12 @@ std::string Runner::resolve(const CaseSettings& c) {
   if (!fixed_.empty()) compiled_.apply_fixed(fixed_, k_);
   // A rate given a value for the case is constant, whatever its expression.
   timed_.clear();
-  // A quantity defined by an expression of time makes every rate that
-  // reads quantities change with time.
-  const bool timed_quantities = environment_.time_dependent_definitions();
+  // A quantity defined by an expression of time makes the rates that
+  // read it change with time.
+  const auto quantities_of_time = environment_.quantities_of_time();
   for (std::uint32_t r = 0; r < compiled_.reaction_count(); ++r)
     if ((std::binary_search(compiled_.time_dependent().begin(), compiled_.time_dependent().end(), r) ||
-         compiled_.is_state_dependent(r) ||
-         (timed_quantities && mechanism.reactions()[r].rate.reads_quantities())) &&
+         compiled_.is_state_dependent(r) || compiled_.reads_any_of(r, quantities_of_time)) &&
         std::none_of(rates_.begin(), rates_.end(), [&](const RateOverride& o) { return mechanism.reaction_index(o.tag) == r; }))
       timed_.push_back(r);
   return {};

@@ -18,6 +18,7 @@
 // own coefficient, state and output storage.
 #pragma once
 
+#include <bitset>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -56,6 +57,22 @@ class Compiled {
   // jacobian() may add to (a net change's species, a reactant) and no
   // other, whatever the state.
   std::span<const JacobianPosition> jacobian_pattern() const { return pattern_; }
+  // The pattern and the places add_state_coupling() adds besides (the
+  // summed species' columns in the rows of the reactions coupled): what a
+  // storage must hold for the exact Jacobian. The same as
+  // jacobian_pattern() when no coefficient is coupled.
+  std::span<const JacobianPosition> exact_jacobian_pattern() const { return exact_pattern_; }
+  // How J stores its entries, as far as jacobian() needs to know: any
+  // (each entry through J(i, j)), or the storage of
+  // ode::Sparse(jacobian_pattern()) or of ode::Sparse(exact_jacobian_pattern()),
+  // the pattern and the diagonal row by row, whose every entry's offset
+  // was worked out once here, so that no entry's place is searched for.
+  // (n-by-n column-major storage is told by J itself.)
+  enum class Layout { any, sparse_pattern, sparse_exact };
+  struct JacobianStorage {
+    Layout layout = Layout::any;
+    bool holds_coupling = true;  // every place add_state_coupling() adds to
+  };
   // The species no reaction changes (each a catalyst of every reaction it
   // is in, or in none): their derivative is identically zero, and the run
   // holds them at their initial value to the bit.
@@ -87,11 +104,35 @@ class Compiled {
   std::span<const std::uint32_t> time_dependent() const { return time_dependent_; }
   // The reactions whose coefficient reads a file's quantity of the state
   // (RO2 = the sum of the peroxy radicals), in order: evaluated again with
-  // the state at every derivative and Jacobian. The Jacobian leaves out
-  // the derivative of such a coefficient by the species it sums, as KPP
-  // does: it is the mass action at the coefficient of the moment.
+  // the state at every derivative and Jacobian. jacobian() is the mass
+  // action at the coefficient of the moment; add_state_coupling() adds
+  // the derivative of the coefficient by the species the quantity sums.
   std::span<const std::uint32_t> state_dependent() const { return state_dependent_; }
+  // d rate_r / d y[s] through the coefficient, for every reaction r of
+  // `evaluated` (in order) that reads a quantity of the state:
+  //   nu(i, r) * (dk_r/dQ * fixed part) * (mass action of r) * dQ/dy[s]
+  // for each net change i of r and species s that quantity Q sums. With
+  // it the Jacobian is exact, as a Rosenbrock method needs for its order.
+  // Only quantities that are constant multiples of concentrations summed
+  // (RO2) are coupled, and only coefficients whose derivative by them is
+  // exact (no rate law of the quantity); the others are left out, as
+  // before. context: TEMP, TIME and the quantities at y, as the
+  // coefficients were evaluated; fixed as for update_rates. The places it
+  // adds to are in exact_jacobian_pattern(), not all in jacobian_pattern():
+  // J must hold them (storage_of). Allocation-free.
+  template <class Matrix>
+  void add_state_coupling(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                          std::span<const double> fixed, std::span<const double> y, Matrix&& J,
+                          Layout layout = Layout::any) const;
+  // Whether some reaction's coefficient is coupled so.
+  bool has_state_coupling() const { return !couplings_.empty(); }
+  // k = 1 times the reactants' factors (the rate per unit coefficient).
+  double mass_action(std::size_t r, std::span<const double> y) const;
   bool is_state_dependent(std::size_t r) const { return state_flag_[r]; }
+  // Whether reaction r's coefficient reads one of the `changing`
+  // quantities (Environment::quantities_of_time), or may through a
+  // quantity of the file.
+  bool reads_any_of(std::size_t r, const std::bitset<QUANTITY_COUNT>& changing) const;
   // Every quantity a rate reads (out[0 .. QUANTITY_COUNT + the file's
   // quantities)): the environment's at context's TEMP and TIME, then the
   // file's with the concentrations y (null: 0). Allocation-free.
@@ -104,8 +145,15 @@ class Compiled {
   // negative or not finite, or -1 (zero is allowed: photolysis at night;
   // a negative one of the state too, as a state slightly below 0 gives).
   // Allocation-free.
+  // part: every reaction of `reactions`, or only those of the state, or
+  // only the others (of time alone).
+  enum class Part { all, of_state, of_time };
   long update_rates(const RateContext& context, std::span<const std::uint32_t> reactions,
-                    std::span<const double> fixed, std::span<double> k) const;
+                    std::span<const double> fixed, std::span<double> k, Part part = Part::all) const;
+  // The file's quantities alone (out[QUANTITY_COUNT ..)) with the
+  // concentrations y, the environment's in out as they are: at one time,
+  // those of the state are all that change. Allocation-free.
+  void file_quantities(const RateContext& context, const double* y, double* out) const;
   // "reaction <R1> (m.eqn:3)": how messages name reaction r.
   std::string reaction_place(std::size_t r) const;
 
@@ -114,10 +162,16 @@ class Compiled {
   // k reaction_count(), y and dydt species_count(); not checked.
   void rhs(std::span<const double> k, std::span<const double> y, std::span<double> dydt) const;
 
+  // J's storage: each of its places checked (a search each), so once per
+  // storage, not per Jacobian.
+  template <class Matrix>
+  JacobianStorage storage_of(const Matrix& J) const;
+
   // Adds df/dy into J, which the caller has zeroed: any matrix with
   // J(i, j) returning a reference (ode::MatrixRef, a dense test matrix).
   template <class Matrix>
-  void jacobian(std::span<const double> k, std::span<const double> y, Matrix&& J) const;
+  void jacobian(std::span<const double> k, std::span<const double> y, Matrix&& J,
+                Layout layout = Layout::any) const;
 
   // Whole orders up to this many are kept as repeated factors.
   static constexpr int MAX_INT_ORDER = 4;
@@ -145,6 +199,13 @@ class Compiled {
   void general_jacobian(std::size_t r, std::span<const double> k, std::span<const double> y, Matrix& J) const;
   double power_partial(std::size_t r, std::size_t q, std::span<const double> k,
                        std::span<const double> y) const;
+
+  // Works out which coefficients are coupled to which quantity of the
+  // state (file_state: which file quantities read it) and adds their
+  // places to `places` (state_coupling.cpp).
+  void plan_state_coupling(const std::vector<bool>& file_state, std::vector<JacobianPosition>& places);
+  // Every entry's offset in the sparse_pattern layout (sparse_places.cpp).
+  void plan_sparse_places();
 
   Mechanism mechanism_;
   std::size_t n_ = 0, m_ = 0;
@@ -214,8 +275,30 @@ class Compiled {
     std::size_t offset;
   };
   std::vector<JacobianEntry> entries_;
+  // The sparse layouts: their places in order (the pattern and the
+  // diagonal), and the offset there of each of entries_ and of each term
+  // add_state_coupling() adds, in the order it adds them (exact only).
+  struct SparseLayout {
+    std::vector<JacobianPosition> places;
+    std::vector<std::uint32_t> entry_offset, coupling_offset;
+  };
+  SparseLayout sparse_[2];  // of pattern_ and of exact_pattern_
+  std::vector<JacobianPosition> exact_pattern_;
+  // Whether J's storage is that of the layout.
+  template <class Matrix>
+  static bool stores(const SparseLayout& layout, const Matrix& J);
   // The reactions of the other kind, in order.
   std::vector<std::uint32_t> general_reactions_;
+
+  // A coefficient coupled to a file quantity of the state: the species the
+  // quantity sums and d quantity / d y[s] of each,
+  // coupled_species_/coupled_weight_[species_begin .. species_end).
+  struct Coupling {
+    std::uint32_t reaction, quantity, species_begin, species_end;
+  };
+  std::vector<Coupling> couplings_;  // by reaction
+  std::vector<std::uint32_t> coupled_species_;
+  std::vector<double> coupled_weight_;
 };
 
 // ---- inline parts: evaluated inside the solver's template ----------------
@@ -243,8 +326,34 @@ inline void Compiled::rhs(std::span<const double> k, std::span<const double> y,
 }
 
 template <class Matrix>
+bool Compiled::stores(const SparseLayout& layout, const Matrix& J) {
+  if (J.entries().storage_size() != layout.places.size()) return false;
+  for (std::size_t p = 0; p < layout.places.size(); ++p) {
+    const JacobianPosition& at = layout.places[p];
+    if (!J.holds(at.row, at.column) || J.offset(at.row, at.column) != p) return false;
+  }
+  return true;
+}
+
+template <class Matrix>
+Compiled::JacobianStorage Compiled::storage_of(const Matrix& J) const {
+  JacobianStorage storage;
+  if constexpr (requires { J.data(); J.holds(0, 0); J.offset(0, 0); J.column_major(n_); J.banded(); }) {
+    if (!J.column_major(n_) && !J.banded()) {
+      if (has_state_coupling() && stores(sparse_[1], J)) return {Layout::sparse_exact, true};
+      if (stores(sparse_[0], J)) return {Layout::sparse_pattern, !has_state_coupling()};
+    }
+    for (const Coupling& cp : couplings_)
+      for (std::uint32_t c = change_begin_[cp.reaction]; c < change_begin_[cp.reaction + 1]; ++c)
+        for (std::uint32_t q = cp.species_begin; q < cp.species_end; ++q)
+          storage.holds_coupling = storage.holds_coupling && J.holds(change_species_[c], coupled_species_[q]);
+  }
+  return storage;
+}
+
+template <class Matrix>
 void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
-                        Matrix&& J) const {
+                        Matrix&& J, Layout layout) const {
   const double* kk = k.data();
   const double* yy = y.data();
   bool done = false;
@@ -252,6 +361,14 @@ void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
     if (J.column_major(n_)) {
       double* a = J.data();
       for (const JacobianEntry& e : entries_) a[e.offset] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+      done = true;
+    } else if (layout != Layout::any) {
+      double* a = J.data();
+      const std::uint32_t* offset = sparse_[layout == Layout::sparse_exact].entry_offset.data();
+      for (std::size_t p = 0; p < entries_.size(); ++p) {
+        const JacobianEntry& e = entries_[p];
+        a[offset[p]] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+      }
       done = true;
     }
   }
@@ -273,6 +390,41 @@ void Compiled::general_jacobian(std::size_t r, std::span<const double> k, std::s
   for (std::uint32_t q = power_begin_[r]; q < power_begin_[r + 1]; ++q) {
     const double d = power_partial(r, q, k, y);
     for (std::uint32_t c = c0; c < c1; ++c) J(change_species_[c], powers_[q].species) += change_nu_[c] * d;
+  }
+}
+
+template <class Matrix>
+void Compiled::add_state_coupling(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                                  std::span<const double> fixed, std::span<const double> y, Matrix&& J,
+                                  Layout layout) const {
+  const auto reactions = mechanism_.reactions();
+  double* a = nullptr;
+  if constexpr (requires { J.data(); })
+    if (layout == Layout::sparse_exact) a = J.data();
+  const std::uint32_t* offset = sparse_[1].coupling_offset.data();
+  std::size_t e = 0;  // both lists are by reaction: walked together
+  for (const Coupling& cp : couplings_) {
+    const std::size_t terms = std::size_t{change_begin_[cp.reaction + 1] - change_begin_[cp.reaction]} *
+                              (cp.species_end - cp.species_begin);
+    while (e < evaluated.size() && evaluated[e] < cp.reaction) ++e;
+    if (e == evaluated.size()) return;
+    if (evaluated[e] != cp.reaction) {  // a coefficient given for the case: constant
+      offset += terms;
+      continue;
+    }
+    const std::size_t r = cp.reaction;
+    double slope = reactions[r].rate.derivative(context, {static_cast<std::uint32_t>(QUANTITY_COUNT + cp.quantity),
+                                                          RateExpression::NONE});
+    if (!fixed.empty()) times_fixed(r, fixed, slope);
+    const double d = slope * mass_action(r, y);
+    for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c)
+      for (std::uint32_t q = cp.species_begin; q < cp.species_end; ++q) {
+        const double term = change_nu_[c] * (d * coupled_weight_[q]);
+        if (a)
+          a[*offset++] += term;
+        else
+          J(change_species_[c], coupled_species_[q]) += term;
+      }
   }
 }
 

@@ -51,7 +51,7 @@ struct TimedJacobian {
   TimedRates* rates;
   template <class Matrix>
   void operator()(double t, std::span<const double> y, Matrix J) const {
-    if (rates->at(t, y)) return rates->compiled().jacobian(rates->k(), y, J);
+    if (rates->at(t, y)) return rates->jacobian(y, J);
     J(0, 0) = std::numeric_limits<double>::quiet_NaN();
   }
 };

@@ -5,8 +5,12 @@
 // solver integrates is continuous in t, not frozen between output times.
 //
 // The derivative and the Jacobian share one coefficient array; the last
-// time it was filled for is remembered, so that the Jacobian at the time
-// of the derivative just taken costs nothing more. A rate that comes out
+// time it was filled for is remembered, so that the Jacobian (and the
+// difference of the derivative that gives df/dt) at the time of the
+// derivative just taken evaluates no coefficient of time again. The
+// coefficients of the state (RO2) are evaluated at every call, and only
+// they, with the file's quantities at the state; the environment's
+// quantities are those of the time. A rate that comes out
 // negative or not finite is remembered as the failure (the earliest time
 // seen) and makes the model non-finite, which the solver refuses.
 //
@@ -48,6 +52,24 @@ class TimedRates {
   // negative or not finite there (then recorded in failure()).
   bool at(double t, std::span<const double> y = {});
 
+  // Adds df/dy into J (zeroed) at the (t, y) of the last at(): the mass
+  // action at the coefficients, and their derivative by the state
+  // (Compiled::add_state_coupling) when J's storage holds its places. The
+  // storage is told apart once per storage a run writes to, by its address.
+  template <class Matrix>
+  void jacobian(std::span<const double> y, Matrix&& J) {
+    Compiled::JacobianStorage storage;
+    if constexpr (requires { J.data(); }) {
+      if (static_cast<const void*>(J.data()) != checked_storage_) {
+        checked_storage_ = J.data();
+        checked_ = compiled_->storage_of(J);
+      }
+      storage = checked_;
+    }
+    compiled_->jacobian(k_, y, J, storage.layout);
+    if (state_ && storage.holds_coupling) compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, storage.layout);
+  }
+
   const Compiled& compiled() const { return *compiled_; }
   std::span<const double> k() const { return k_; }
   const Failure& failure() const { return failure_; }
@@ -68,8 +90,12 @@ class TimedRates {
   double quantities_[MAX_QUANTITIES];
   // Sets context_ to time t with the quantities there (y: the state, or empty).
   void set_time(double t, std::span<const double> y = {});
+  // Records a failure at t of reactions_[bad] (bad >= 0); whether none.
+  bool good(long bad, double t);
   double last_time_ = std::numeric_limits<double>::quiet_NaN();
-  bool last_ok_ = true;
+  bool last_ok_ = true;  // the coefficients of time at last_time_
+  const void* checked_storage_ = nullptr;  // the storage checked_ is of
+  Compiled::JacobianStorage checked_;
   Failure failure_;
 };
 

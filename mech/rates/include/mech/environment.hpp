@@ -13,6 +13,7 @@
 // solar_zenith().
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -74,6 +75,12 @@ struct Environment {
   // Whether some quantity changes with TIME besides ZENITH (a definition
   // that reads TIME or SUN).
   bool time_dependent_definitions() const;
+  // Which quantities change with TIME through the definitions: one defined
+  // by an expression of TIME or SUN or of a quantity before it that
+  // changes, and a built-in one whose air (M, O2, N2, H2O: all the
+  // built-in formulas read besides TEMP) changes. ZENITH's own formula is
+  // not counted: a rate that reads it is one of time already.
+  std::bitset<QUANTITY_COUNT> quantities_of_time() const;
 };
 
 // NAME = EXPR as a run gives it (--define NAME=EXPR).

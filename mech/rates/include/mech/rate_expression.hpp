@@ -71,6 +71,26 @@ class RateExpression {
   // Whether the expression calls rate_laws()[law].
   bool calls(std::size_t law) const;
 
+  // What moves when the value is differentiated: quantity number
+  // `quantity` (a file's, QUANTITY_COUNT + i) or the concentration of
+  // variable species `species`; NONE for neither.
+  static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+  struct Moving {
+    std::uint32_t quantity = NONE;
+    std::uint32_t species = NONE;
+  };
+  // The derivative of evaluate(context) by what moves, taken along the
+  // same operations (rate_derivative.cpp): exact, not a difference
+  // quotient. NaN when a rate law is called with an argument that moves
+  // (see differentiable()). Allocation-free.
+  double derivative(const RateContext& context, Moving moving) const;
+  // Whether derivative() by `moving` is finite wherever the value is: no
+  // rate law takes an argument that moves.
+  bool differentiable(Moving moving) const;
+  // Whether the value is a sum of constant multiples of concentrations
+  // plus a constant: then its derivative by each is the same everywhere.
+  bool affine_in_state() const;
+
   // Deepest stack the program needs; evaluate() keeps at most
   // MAX_STACK values on its own stack, the reader refuses deeper ones.
   static constexpr std::size_t MAX_STACK = 64;

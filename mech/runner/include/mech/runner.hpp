@@ -77,8 +77,20 @@ struct LinearPlan {
 inline constexpr std::size_t AUTOMATIC_MIN_SPECIES = 30;
 inline constexpr double SPARSE_UPDATE_COST = 5;
 
-// requested: dense, band, sparse or automatic (resolved here).
-LinearPlan plan_linear(const Compiled& compiled, Linear requested);
+// requested: dense, band, sparse or automatic (resolved here). exact: of
+// Compiled::exact_jacobian_pattern(), which holds the coefficients'
+// dependence on the state, rather than of jacobian_pattern().
+LinearPlan plan_linear(const Compiled& compiled, Linear requested, bool exact = false);
+
+// Below this relative tolerance a run's band or sparse storage holds the
+// exact Jacobian of a mechanism with coefficients of the state (RO2; a
+// dense one always holds it): a Rosenbrock method keeps
+// its order only with it, and the steps it saves outweigh the larger LU of
+// the summed species' columns. Above, the mechanism's own pattern, without
+// that dependence. Measured on the MCM isoprene day (docs/mechanisms.md):
+// with it 64, 90, 135, 359 steps at rtol 1e-2, 1e-3, 1e-4, 1e-6 against
+// 73, 122, 380, 4025 without, at about 2.9 ms an attempt against 1.0 ms.
+inline constexpr double EXACT_JACOBIAN_BELOW_RTOL = 1e-4;
 
 class Runner {
  public:
