@@ -79,7 +79,9 @@ Errors rosenbrock_step(double h) {
   ode::linalg::DenseSystem<Real> linear(N);
   linear.bind(jac, lu, piv);
   const ode::kernel::Attempt<Real> w{y0, f0, ft, ystage, fstage, k, ynew, err};
-  EXPECT_EQ((ode::kernel::rosenbrock_attempt<Real, T>(linear, rhs<Real>, t0, hr, N, w)), 0);
+  linear.build(ode::kernel::iteration_shift(static_cast<double>(hr), ode::kernel::coeff<Real>(T.gamma)));
+  EXPECT_EQ(linear.factor(), 0);
+  ode::kernel::rosenbrock_attempt<Real, T>(linear, rhs<Real>, t0, hr, N, w);
   ode::kernel::rosenbrock_dense_terms<Real, T>(N, k, terms);
 
   const double t1 = static_cast<double>(t0) + static_cast<double>(hr);
