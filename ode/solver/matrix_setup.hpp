@@ -13,8 +13,8 @@
 // keeps J over up to MAX_JACOBIAN_AGE accepted steps and the factors while
 // the shift stays within SHIFT_RATIO_LIMIT of the factorised one: the
 // matrix it then solves with is d_old*I - J = d*I - (J + (d - d_old) I), a
-// matrix near J. A rejected step of such a method gets a fresh Jacobian when
-// its own was old, and fresh factors either way.
+// matrix near J. A rejected step of such a method, or a singular matrix,
+// gets a fresh Jacobian when its own was old, and fresh factors either way.
 #pragma once
 
 #include <cmath>
@@ -52,6 +52,8 @@ class MatrixSetup {
     system_.build(d);
     ++stats_.lu_decompositions;
     if (const int info = system_.factor()) {
+      // An old J may be what made the matrix singular.
+      if (tolerates_old_ && !jacobian_here_) have_jacobian_ = false;
       have_factors_ = false;
       return info;
     }
