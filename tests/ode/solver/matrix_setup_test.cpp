@@ -196,28 +196,43 @@ struct Relax {
   }
 };
 
+// In every storage: the setup works on the linear system's face alone.
+ode::Solver<> w_solver(ode::Storage storage) {
+  const ode::Method m = ode::Method::ros34pw2;
+  switch (storage) {
+    case ode::Storage::band: return ode::Solver<>(3, m, ode::Band{0, 0});
+    case ode::Storage::sparse:
+      return ode::Solver<>(3, m, ode::Sparse(std::vector<ode::linalg::SparsePosition>{}));
+    default: return ode::Solver<>(3, m);
+  }
+}
+
 TEST(MatrixSetup, TheWMethodKeepsJacobiansAndFactorsAndCountsWhatItDid) {
-  long calls = 0;
-  const Relax model{{1.0, 100.0, 1e4}, &calls};
-  const auto jac = [&model](double, Span, ode::MatrixRef<double> J) {
-    ++*model.calls;
-    for (std::size_t i = 0; i < 3; ++i) J(i, i) = -model.k[i];
-  };
-  ode::Solver<> solver(3, ode::Method::ros34pw2);
-  std::vector<double> y{2.0, 0.0, 3.0};
-  const std::vector<double> times{10.0};
-  ode::Settings<> s;
-  s.rtol = 1e-6;
-  s.atol = 1e-9;
-  const auto r = solver.integrate(ode::Problem{model, jac}, 0.0, Out(y), Span(times), {}, s);
-  ASSERT_TRUE(r.ok()) << r.message.data();
-  EXPECT_EQ(r.method, ode::Method::ros34pw2);
-  const double y0[] = {2.0, 0.0, 3.0};
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(y[i], model.exact(i, 10.0, y0[i]), 1e-4) << i;
-  EXPECT_EQ(r.stats.jac_evals, calls);
-  EXPECT_LT(r.stats.jac_evals, r.stats.accepted);        // Jacobians kept over steps
-  EXPECT_LT(r.stats.lu_decompositions, r.stats.steps);   // factors kept over steps
-  EXPECT_GE(r.stats.lu_decompositions, r.stats.jac_evals);  // each new J factorised
+  for (const ode::Storage storage : {ode::Storage::dense, ode::Storage::band, ode::Storage::sparse}) {
+    long calls = 0;
+    const Relax model{{1.0, 100.0, 1e4}, &calls};
+    const auto jac = [&model](double, Span, ode::MatrixRef<double> J) {
+      ++*model.calls;
+      for (std::size_t i = 0; i < 3; ++i) J(i, i) = -model.k[i];
+    };
+    ode::Solver<> solver = w_solver(storage);
+    ASSERT_EQ(solver.storage(), storage);
+    std::vector<double> y{2.0, 0.0, 3.0};
+    const std::vector<double> times{10.0};
+    ode::Settings<> s;
+    s.rtol = 1e-6;
+    s.atol = 1e-9;
+    const auto r = solver.integrate(ode::Problem{model, jac}, 0.0, Out(y), Span(times), {}, s);
+    ASSERT_TRUE(r.ok()) << r.message.data();
+    EXPECT_EQ(r.method, ode::Method::ros34pw2);
+    EXPECT_EQ(r.storage, storage);
+    const double y0[] = {2.0, 0.0, 3.0};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(y[i], model.exact(i, 10.0, y0[i]), 1e-4) << i;
+    EXPECT_EQ(r.stats.jac_evals, calls);
+    EXPECT_LT(r.stats.jac_evals, r.stats.accepted);        // Jacobians kept over steps
+    EXPECT_LT(r.stats.lu_decompositions, r.stats.steps);   // factors kept over steps
+    EXPECT_GE(r.stats.lu_decompositions, r.stats.jac_evals);  // each new J factorised
+  }
 }
 
 }  // namespace
