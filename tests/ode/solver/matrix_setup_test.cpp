@@ -183,6 +183,26 @@ TEST(MatrixSetup, AMethodThatNeedsTheExactJacobianGetsItAtEveryPointAndItsOwnShi
   EXPECT_EQ(b.stats.lu_decompositions, 3);
 }
 
+// J = diag(8, -3, -4): 8 I - J has a zero column. Found with a kept J, the
+// singular matrix asks for a fresh J; with one of this point, only for a
+// smaller step.
+TEST(MatrixSetup, ASingularMatrixFromAnOldJacobianAsksForAFreshOne) {
+  for (const bool tolerates : {true, false}) {
+    Bench b;
+    std::fill(b.jac, b.jac + Bench::N * Bench::N, 0.0);
+    b.jac[0] = 8.0, b.jac[4] = -3.0, b.jac[8] = -4.0;
+    ode::detail::MatrixSetup<double> setup(b.system, tolerates, b.stats);
+    setup.jacobian_formed();
+    EXPECT_EQ(setup.prepare(20.0), 0);
+    if (tolerates) setup.step_accepted();  // J is now an old one
+    EXPECT_NE(setup.prepare(8.0), 0) << tolerates;
+    EXPECT_EQ(setup.jacobian_due(), tolerates);
+    EXPECT_EQ(b.stats.lu_decompositions, 2);  // the failed one was made too
+    EXPECT_EQ(setup.prepare(32.0), 0);  // the cut step's shift: new factors, not the failed ones
+    b.expect_factors_of(32.0);
+  }
+}
+
 // y' = -k (y - cos t) - sin t per component (closed form below), with a
 // Jacobian that counts its calls.
 struct Relax {
