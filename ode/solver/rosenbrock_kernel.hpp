@@ -10,9 +10,10 @@
 // stepper's; keep them.
 //
 // The linear system is the caller's (Linear), already built as d I - J for
-// d = iteration_shift(h, coeff<Real>(T.gamma)) and factorised (the caller decides when a
-// Jacobian or a factorisation can be kept, ode/solver/matrix_setup.hpp);
-// the kernel only calls solve(b), which overwrites b with the solution.
+// d = iteration_shift(h, coeff<Real>(T.gamma)) and factorised: the caller
+// decides when a Jacobian or a factorisation can be kept
+// (ode/solver/matrix_setup.hpp). The kernel only calls solve(b), which
+// overwrites b with the solution.
 // rhs(t, y, f) is the model's derivative on plain pointers. C++17: the
 // program's stepper is built on this header.
 #pragma once
