@@ -140,6 +140,9 @@ void rosenbrock(float* y, float* deriv, const int& n, float& x, const float& ste
 
   for (int tries_left = MAXTRY; tries_left > 0; --tries_left) {
     // 4-12. Iteration matrix, stages, fourth-order solution and embedded error.
+    iteration.build(kernel::iteration_shift(static_cast<double>(h),
+                                            kernel::coeff<float>(kaps_rentrop_table.gamma)));
+    iteration.factor();
     kernel::rosenbrock_attempt<float, kaps_rentrop_table>(iteration, stage_rhs, x_entry, h,
                                                           static_cast<std::size_t>(n), buffers);
 

@@ -47,6 +47,9 @@ enum class Method {
   kaps_rentrop,  // the program's four-stage method, order 4(3), not L-stable
   cash_karp,     // explicit Runge-Kutta 5(4) for non-stiff models
   automatic,     // chosen by the solver from the tolerance of each integrate() call
+  // ROS34PW2 (Rang-Angermann): a W-method, L-stable, stiffly accurate,
+  // order 3(2), dense order 2; keeps J and its factors over several steps
+  ros34pw2,
 };
 // The method's name as the library writes it ("rodas5p", ..., "automatic").
 const char* method_key(Method method);
@@ -171,7 +174,7 @@ struct Stats {
   long rhs_evals = 0;          // including those of finite differences
   long jac_evals = 0;          // calls of the model's Jacobian
   long fd_jac_evals = 0;       // finite-difference Jacobians formed
-  long lu_decompositions = 0;
+  long lu_decompositions = 0;  // factorisations of the iteration matrix made
 };
 
 // Events: one callable g(t, y, values) fills values[k] for every event k;

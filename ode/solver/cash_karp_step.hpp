@@ -13,10 +13,9 @@ class CashKarpStep final : public Step<Real> {
  public:
   constexpr CashKarpStep() : Step<Real>({5, 4, 2, false}) {}
 
-  int attempt(const linalg::LinearSystem<Real>&, CountedRhs<Real>& rhs, Real t, Real h,
-              const StepBuffers<Real>& b) const override {
+  void attempt(const linalg::LinearSystem<Real>&, CountedRhs<Real>& rhs, Real t, Real h,
+               const StepBuffers<Real>& b) const override {
     kernel::cash_karp_attempt<Real>(rhs, t, h, b.n, b.y, b.f, b.ystage, b.k, b.ynew, b.err);
-    return 0;
   }
   void form_dense_terms(Real h, const StepBuffers<Real>& b) const override {
     kernel::cash_karp_dense_terms<Real>(b.n, h, b.y, b.f, b.ynew, b.fnew, b.terms);

@@ -5,7 +5,9 @@
 // cvDoErrorTest, cvHandleFailure, cvRcheck):
 //   start            the rows at t0, f(t0), the events at t0, the initial step
 //   within_limits    the step limit, the landing on the end, the resolution of t
-//   attempt          the Jacobian when due, one step of the method
+//   attempt          the matrix setup (matrix_setup.hpp: the Jacobian when
+//                    due, the factors for the step's shift), one step of the
+//                    method
 //   error_test       non-finite values, the error norm, non-negativity
 //   on_singular, on_non_finite, on_error_test_failure
 //                    a failed attempt: retried smaller, or the end
@@ -24,6 +26,8 @@
 #include "ode/solver/error_norm.hpp"
 #include "ode/solver/event_locator.hpp"
 #include "ode/solver/initial_step.hpp"
+#include "ode/solver/iteration_shift.hpp"
+#include "ode/solver/matrix_setup.hpp"
 #include "ode/solver/messages.hpp"
 #include "ode/solver/model_calls.hpp"
 #include "ode/solver/step.hpp"
@@ -54,7 +58,8 @@ class Driver {
         weight_{settings.rtol, settings.atol_each.empty() ? nullptr : settings.atol_each.data(),
                 settings.atol},
         J_(system.jacobian(), system.entries(), w.sink), buffers_(w.step_buffers(n_)),
-        t_end_(times.back()) {}
+        t_end_(times.back()),
+        setup_(system, step.traits().tolerates_old_jacobian, result_.stats) {}
 
   Result<Real> integrate(Real t0) {
     if (start(t0)) {
@@ -211,15 +216,16 @@ class Driver {
     hr_ = static_cast<Real>(h_);
     t_new_ = last_ ? t_end_ : at_stop_ ? s_.stops[next_stop_] : static_cast<Real>(t_ + hr_);
     const bool implicit = step_->traits().implicit;
-    if (implicit && need_jacobian_) {
+    if (implicit && setup_.jacobian_due()) {
       if (!form_jacobian_at_t()) return Verdict::stop;
-      need_jacobian_ = false;
+      setup_.jacobian_formed();
     }
     ++result_.stats.steps;
     rhs_.forget();
-    const int code = step_->attempt(system_, rhs_, t_, hr_, buffers_);
-    if (implicit) ++result_.stats.lu_decompositions;
-    if (code != 0) return on_singular();
+    if (implicit &&
+        setup_.prepare(kernel::iteration_shift(static_cast<double>(hr_), step_->traits().gamma)) != 0)
+      return on_singular();
+    step_->attempt(system_, rhs_, t_, hr_, buffers_);
     singular_in_a_row_ = 0;
     return error_test();
   }
@@ -322,6 +328,7 @@ class Driver {
     return retry_with(h_ * FAILURE_CUT);
   }
   Verdict on_error_test_failure(double err) {
+    setup_.step_rejected();
     return retry_with(first_step_ ? FIRST_STEP_CUT * h_ : control_.reject(h_, err));
   }
 
@@ -400,7 +407,7 @@ class Driver {
     }
     for (std::size_t e = 0; e < nev_; ++e) w_.g0[e] = w_.g1[e];
     t_ = t_new_;
-    need_jacobian_ = true;
+    setup_.step_accepted();
     result_.step = h_taken_;
     if (last_ || next_out_ == times_.size()) return finish(Status::success);
     if (std::fabs(h_next) > h_max_) h_next = dir_ * h_max_;
@@ -429,6 +436,7 @@ class Driver {
   const MatrixRef<Real> J_;
   const StepBuffers<Real> buffers_;
   const Real t_end_;
+  MatrixSetup<Real> setup_;
 
   // Where it stands.
   Real t_ = 0;
@@ -436,7 +444,6 @@ class Driver {
   std::size_t next_out_ = 0, records_ = 0;
   long accepted_ = 0;
   Controller control_;
-  bool need_jacobian_ = true;
   bool rejected_ = false;    // the current step has been rejected at least once
   bool first_step_ = true;
   int singular_in_a_row_ = 0, non_finite_in_a_row_ = 0;

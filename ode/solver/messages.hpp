@@ -30,6 +30,7 @@ inline const char* method_key(Method method) {
     case Method::kaps_rentrop: return "kaps_rentrop";
     case Method::cash_karp: return "cash_karp";
     case Method::automatic: return "automatic";
+    case Method::ros34pw2: return "ros34pw2";
   }
   return "unknown";
 }

@@ -8,6 +8,7 @@
 #include "ode/solver/kaps_rentrop_table.hpp"
 #include "ode/solver/rodas4_table.hpp"
 #include "ode/solver/rodas5p_table.hpp"
+#include "ode/solver/ros34pw2_table.hpp"
 #include "ode/solver/rosenbrock_step.hpp"
 
 namespace ode::detail {
@@ -17,6 +18,7 @@ struct MethodSteps {
   RosenbrockStep<Real, rodas5p_table> rodas5p;
   RosenbrockStep<Real, rodas4_table> rodas4;
   RosenbrockStep<Real, kaps_rentrop_table> kaps_rentrop;
+  RosenbrockStep<Real, ros34pw2_table> ros34pw2;
   CashKarpStep<Real> cash_karp;
 
   const Step<Real>& of(Method method) const {
@@ -24,6 +26,7 @@ struct MethodSteps {
       case Method::rodas4: return rodas4;
       case Method::kaps_rentrop: return kaps_rentrop;
       case Method::cash_karp: return cash_karp;
+      case Method::ros34pw2: return ros34pw2;
       case Method::rodas5p:
       default: return rodas5p;
     }

@@ -9,17 +9,20 @@
 // error estimate from its first term. These groupings are the program's
 // stepper's; keep them.
 //
-// The linear system is the caller's (Linear): build(d) forms d I - J from
-// the caller's Jacobian, factor() returns 0 or a nonzero code when the matrix
-// is singular, solve(b) overwrites b with the solution. rhs(t, y, f) is the
-// model's derivative on plain pointers. C++17: the program's stepper is
-// built on this header.
+// The linear system is the caller's (Linear), already built as d I - J for
+// d = iteration_shift(h, coeff<Real>(T.gamma)) and factorised: the caller
+// decides when a Jacobian or a factorisation can be kept
+// (ode/solver/matrix_setup.hpp). The kernel only calls solve(b), which
+// overwrites b with the solution.
+// rhs(t, y, f) is the model's derivative on plain pointers. C++17: the
+// program's stepper is built on this header.
 #pragma once
 
 #include <cstddef>
 #include <type_traits>
 #include <utility>
 
+#include "ode/solver/iteration_shift.hpp"
 #include "ode/solver/rosenbrock_table.hpp"
 
 namespace ode::kernel {
@@ -62,19 +65,14 @@ struct Attempt {
   Real* err;        // error estimate
 };
 
-// Returns 0, or the factorisation's code when the matrix is singular
-// (nothing else is then written). n is a std::size_t, or a
-// std::integral_constant for a size fixed at compile time (the same
-// operations on every element, its loops unrolled).
+// n is a std::size_t, or a std::integral_constant for a size fixed at
+// compile time (the same operations on every element, its loops unrolled).
 template <class Real, const auto& T, class Linear, class Rhs, class Size>
-int rosenbrock_attempt(Linear& linear, Rhs&& rhs, Real t0, Real h, Size n,
-                       const Attempt<Real>& w) {
+void rosenbrock_attempt(const Linear& linear, Rhs&& rhs, Real t0, Real h, Size n,
+                        const Attempt<Real>& w) {
   constexpr std::size_t S = std::decay_t<decltype(T)>::stages;
   constexpr bool keep = T.keeps_zero_terms;
   const double hd = static_cast<double>(h);
-
-  linear.build(1.0 / (hd * coeff<Real>(T.gamma)));
-  if (const int info = linear.factor()) return info;
 
   // Stage 1: the rounded gamma_t_1 h weighs df/dt.
   {
@@ -135,7 +133,6 @@ int rosenbrock_attempt(Linear& linear, Rhs&& rhs, Real t0, Real h, Size n,
     w.ynew[m] = static_cast<Real>(s);
     w.err[m] = static_cast<Real>(e);
   }
-  return 0;
 }
 
 // The continuous extension's vectors w_r = sum_j dense_r_j k_j, r = 0 .. D-1,

@@ -1,6 +1,6 @@
 // The Rosenbrock family as a step: one object for every table
 // (rodas5p_table.hpp, rodas4_table.hpp, kaps_rentrop_table.hpp), running the
-// kernel of rosenbrock_kernel.hpp on the solver's linear system.
+// kernel of rosenbrock_kernel.hpp on the linear system the driver has set up.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +16,20 @@ class RosenbrockStep final : public Step<Real> {
   using Table = std::decay_t<decltype(T)>;
 
  public:
-  constexpr RosenbrockStep() : Step<Real>({T.order, T.embedded_order, Table::dense_terms, true}) {}
+  constexpr RosenbrockStep()
+      : Step<Real>({T.order, T.embedded_order, Table::dense_terms, true,
+                    kernel::coeff<Real>(T.gamma), T.tolerates_old_jacobian}) {}
 
-  int attempt(const linalg::LinearSystem<Real>& system, CountedRhs<Real>& rhs, Real t, Real h,
-              const StepBuffers<Real>& b) const override {
+  void attempt(const linalg::LinearSystem<Real>& system, CountedRhs<Real>& rhs, Real t, Real h,
+               const StepBuffers<Real>& b) const override {
     const kernel::Attempt<Real> w{b.y, b.f, b.ft, b.ystage, b.fstage, b.k, b.ynew, b.err};
-    return fixed_size<1>(system, rhs, t, h, b.n, w);
+    fixed_size<1>(system, rhs, t, h, b.n, w);
   }
   // Small systems run with their size a compile-time constant, where the
   // loops over the components cost more than their arithmetic.
   template <std::size_t N>
-  static int fixed_size(const linalg::LinearSystem<Real>& system, CountedRhs<Real>& rhs, Real t,
-                        Real h, std::size_t n, const kernel::Attempt<Real>& w) {
+  static void fixed_size(const linalg::LinearSystem<Real>& system, CountedRhs<Real>& rhs, Real t,
+                         Real h, std::size_t n, const kernel::Attempt<Real>& w) {
     if constexpr (N <= FIXED_SIZES) {
       if (n == N)
         return kernel::rosenbrock_attempt<Real, T>(system, rhs, t, h,

@@ -36,6 +36,9 @@ struct RosenbrockTable {
   int order;                // of the solution
   int embedded_order;       // of y_new less the error estimate
   int dense_order;          // of the continuous extension
+  // A W-method: its order conditions hold for any matrix in place of J, so
+  // that a Jacobian or factors of an earlier step may serve.
+  bool tolerates_old_jacobian = false;
 };
 
 }  // namespace ode

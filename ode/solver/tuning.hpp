@@ -18,6 +18,13 @@ inline constexpr std::size_t MAX_EVENT_FUNCTIONS = 32;
 inline constexpr int MAX_SINGULAR = 6;
 inline constexpr int MAX_NON_FINITE = 12;
 
+// The matrix setup of a method that tolerates an old Jacobian
+// (matrix_setup.hpp): J is formed afresh after this many accepted steps, and
+// the factors are kept while the shift is within this ratio of the
+// factorised one (CVODE's msbp and dgmax).
+inline constexpr long MAX_JACOBIAN_AGE = 20;
+inline constexpr double SHIFT_RATIO_LIMIT = 0.3;
+
 // Cuts of a step that failed before its error could be measured (singular
 // matrix, non-finite values), and of the very first step when its error
 // test fails: the controller has nothing to go on yet.

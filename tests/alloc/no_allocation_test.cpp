@@ -68,6 +68,7 @@ const FaceCase face_cases[] = {
     {"rodas5p_sparse", ode::Method::rodas5p, false, false, true},
     {"rodas4_sparse", ode::Method::rodas4, false, false, true},
     {"automatic_sparse", ode::Method::automatic, false, false, true},
+    {"ros34pw2", ode::Method::ros34pw2, false}, {"ros34pw2_sparse", ode::Method::ros34pw2, false, false, true},
 };
 
 // The tridiagonal pattern of the model below, and one entry more.

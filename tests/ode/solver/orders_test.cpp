@@ -20,6 +20,7 @@
 #include "ode/solver/kaps_rentrop_table.hpp"
 #include "ode/solver/rodas4_table.hpp"
 #include "ode/solver/rodas5p_table.hpp"
+#include "ode/solver/ros34pw2_table.hpp"
 #include "ode/solver/rosenbrock_kernel.hpp"
 
 namespace {
@@ -63,8 +64,18 @@ double max_diff(const double* a, const double* exact_values) {
   return worst;
 }
 
-// One step of a Rosenbrock table at storage Real.
-template <class Real, const auto& T>
+// A matrix and a df/dt that have nothing to do with the problem, in place
+// of the Jacobian's: what a W-method must keep its order with.
+template <class Real>
+void arbitrary_matrix(Real* jac, Real* ft) {
+  const double m[N * N] = {0.7, -1.3, 0.2, 0.5, 2.0, -0.4, 1.1, 0.3, -0.9};
+  for (std::size_t i = 0; i < N * N; ++i) jac[i] = static_cast<Real>(m[i]);
+  for (std::size_t i = 0; i < N; ++i) ft[i] = static_cast<Real>(0.6 - 0.5 * static_cast<double>(i));
+}
+
+// One step of a Rosenbrock table at storage Real, with the exact Jacobian
+// or with the arbitrary matrix.
+template <class Real, const auto& T, bool ARBITRARY = false>
 Errors rosenbrock_step(double h) {
   using Table = std::decay_t<decltype(T)>;
   double y0d[N];
@@ -75,11 +86,16 @@ Errors rosenbrock_step(double h) {
   for (std::size_t i = 0; i < N; ++i) y0[i] = static_cast<Real>(y0d[i]);
   const Real t0 = static_cast<Real>(T0), hr = static_cast<Real>(h);
   rhs(t0, y0, f0);
-  jacobian(t0, y0, jac, ft);
+  if constexpr (ARBITRARY)
+    arbitrary_matrix(jac, ft);
+  else
+    jacobian(t0, y0, jac, ft);
   ode::linalg::DenseSystem<Real> linear(N);
   linear.bind(jac, lu, piv);
   const ode::kernel::Attempt<Real> w{y0, f0, ft, ystage, fstage, k, ynew, err};
-  EXPECT_EQ((ode::kernel::rosenbrock_attempt<Real, T>(linear, rhs<Real>, t0, hr, N, w)), 0);
+  linear.build(ode::kernel::iteration_shift(static_cast<double>(hr), ode::kernel::coeff<Real>(T.gamma)));
+  EXPECT_EQ(linear.factor(), 0);
+  ode::kernel::rosenbrock_attempt<Real, T>(linear, rhs<Real>, t0, hr, N, w);
   ode::kernel::rosenbrock_dense_terms<Real, T>(N, k, terms);
 
   const double t1 = static_cast<double>(t0) + static_cast<double>(hr);
@@ -125,6 +141,7 @@ const OrderCase CASES[] = {
     {"rodas5p", rosenbrock_step<double, ode::rodas5p_table>, 0.05, 5, 4, 4},
     {"rodas4", rosenbrock_step<double, ode::rodas4_table>, 0.05, 4, 3, 3},
     {"kaps_rentrop", rosenbrock_step<double, ode::kaps_rentrop_table>, 0.05, 4, 3, 2},
+    {"ros34pw2", rosenbrock_step<double, ode::ros34pw2_table>, 0.05, 3, 2, 2},
     {"cash_karp", cash_karp_step, 0.05, 5, 4, 3},
 };
 
@@ -149,6 +166,33 @@ TEST_P(LocalOrder, SolutionEmbeddedAndDenseOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, LocalOrder, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same with the arbitrary matrix in place of J: the W-method keeps its
+// orders; a method that needs the exact J falls to order 1 (its b Gamma 1 is
+// not 0), which is what makes the W-method's result mean something. The
+// embedded solution and the extension are held to at least their orders.
+const OrderCase ARBITRARY_MATRIX_CASES[] = {
+    {"ros34pw2", rosenbrock_step<double, ode::ros34pw2_table, true>, 0.05, 3, 2, 2},
+    {"rodas4", rosenbrock_step<double, ode::rodas4_table, true>, 0.05, 1, 1, 1},
+};
+
+class LocalOrderWithAnyMatrix : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(LocalOrderWithAnyMatrix, SolutionEmbeddedAndDenseOutput) {
+  const OrderCase& c = GetParam();
+  const Errors a = c.step(c.h), d = c.step(c.h / 4);
+  const double p_sol = slope(a.solution, d.solution);
+  const double p_emb = slope(a.embedded, d.embedded);
+  const double p_den = slope(a.dense, d.dense);
+  std::printf("%s with any matrix: local orders solution %.2f, embedded %.2f, dense %.2f\n",
+              c.name, p_sol, p_emb, p_den);
+  EXPECT_NEAR(p_sol, c.order + 1, 0.4) << c.name;
+  EXPECT_GT(p_emb, c.embedded_order + 1 - 0.4) << c.name;
+  EXPECT_GT(p_den, c.dense_order + 1 - 0.4) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, LocalOrderWithAnyMatrix, ::testing::ValuesIn(ARBITRARY_MATRIX_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,13 @@
 // Rosenbrock conditions with J exact). The same holds for the embedded
 // solution (b less e) to its order and for the continuous extension at
 // every theta with right-hand side theta^|t|/density(t).
+//
+// A W-method keeps its order with any matrix A in place of J: its
+// conditions are those of the trees whose vertices with one child are each
+// either an f vertex (weight alpha) or an A vertex (weight Gamma); a tree
+// without A vertices asks for 1/density(t), one with any for 0 (Hairer-
+// Wanner's W-method conditions). A table that says it tolerates an old J
+// meets them to its orders; the others do not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +23,7 @@
 #include "ode/solver/kaps_rentrop_table.hpp"
 #include "ode/solver/rodas4_table.hpp"
 #include "ode/solver/rodas5p_table.hpp"
+#include "ode/solver/ros34pw2_table.hpp"
 
 namespace {
 
@@ -151,6 +159,57 @@ double defect(const Classical& c, const Vec& m, const std::vector<Tree>& trees, 
   return worst;
 }
 
+// Elementary weights of the W-trees over one ordinary tree: every choice of
+// f or A at each vertex with one child, and whether the choice has an A.
+struct WWeight {
+  Vec phi;
+  bool has_a;
+};
+Vec times(const Mat& m, const Vec& v) {
+  Vec r(v.size(), 0.0);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    for (std::size_t j = 0; j < v.size(); ++j) r[i] += m[i][j] * v[j];
+  return r;
+}
+std::vector<WWeight> w_weights(const Classical& c, const Tree& t) {
+  if (t.children.empty()) return {{Vec(c.s, 1.0), false}};
+  std::vector<WWeight> out;
+  if (t.children.size() == 1) {
+    for (const WWeight& w : w_weights(c, t.children[0])) {
+      out.push_back({times(c.alpha, w.phi), w.has_a});
+      out.push_back({times(c.Gamma, w.phi), true});
+    }
+    return out;
+  }
+  out = {{Vec(c.s, 1.0), false}};
+  for (const Tree& child : t.children) {
+    std::vector<WWeight> next;
+    for (const WWeight& so_far : out)
+      for (const WWeight& w : w_weights(c, child)) {
+        const Vec p = times(c.alpha, w.phi);
+        WWeight joined = so_far;
+        for (std::size_t i = 0; i < c.s; ++i) joined.phi[i] *= p[i];
+        joined.has_a = joined.has_a || w.has_a;
+        next.push_back(joined);
+      }
+    out = next;
+  }
+  return out;
+}
+double w_defect(const Classical& c, const Vec& m, const std::vector<Tree>& trees, int order,
+                double theta = 1.0) {
+  const Vec b = to_classical(c, m);
+  double worst = 0.0;
+  for (const Tree& t : trees)
+    for (const WWeight& w : w_weights(c, t)) {
+      double sum = 0.0;
+      for (std::size_t j = 0; j < c.s; ++j) sum += b[j] * w.phi[j];
+      const double wanted = w.has_a ? 0.0 : std::pow(theta, order) / t.density();
+      worst = std::max(worst, std::fabs(sum - wanted));
+    }
+  return worst;
+}
+
 struct Case {
   const char* name;
   Classical c;
@@ -160,12 +219,13 @@ struct Case {
   int order, embedded_order, dense_order;
   bool stiffly_accurate;
   double r_infinity;  // stability function at infinity
+  bool tolerates_old_jacobian;
 };
 
 template <class Table>
 Case make_case(const char* name, const Table& t, bool stiffly_accurate, double r_inf) {
   Case k{name, classical(t), {}, {}, {}, {}, t.order, t.embedded_order, t.dense_order,
-         stiffly_accurate, r_inf};
+         stiffly_accurate, r_inf, t.tolerates_old_jacobian};
   for (std::size_t j = 0; j < Table::stages; ++j) {
     k.b.push_back(t.b[j]);
     k.e.push_back(t.e[j]);
@@ -180,6 +240,7 @@ const std::vector<Case>& cases() {
       make_case("kaps_rentrop", ode::kaps_rentrop_table, false, 1.0 / 3.0),
       make_case("rodas4", ode::rodas4_table, true, 0.0),
       make_case("rodas5p", ode::rodas5p_table, true, 0.0),
+      make_case("ros34pw2", ode::ros34pw2_table, true, 0.0),
   };
   return all;
 }
@@ -274,7 +335,41 @@ TEST_P(Table, StiffAccuracyAndReusedStages) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rosenbrock, Table, ::testing::Values(0u, 1u, 2u),
+// The largest order to which the W-conditions hold for weights m(theta).
+template <class Weights>
+int w_order(const Case& k, Weights m_of, const std::vector<double>& thetas) {
+  int p = 0;
+  for (; p + 1 < static_cast<int>(TREES.size()); ++p)
+    for (const double theta : thetas)
+      if (w_defect(k.c, m_of(theta), TREES[static_cast<std::size_t>(p + 1)], p + 1, theta) > TOL)
+        return p;
+  return p;
+}
+
+TEST_P(Table, WConditionsHoldExactlyWhenTheTableSaysAnOldJacobianWill) {
+  const Case& k = tc();
+  Vec embedded(k.c.s);
+  for (std::size_t j = 0; j < k.c.s; ++j) embedded[j] = k.b[j] - k.e[j];
+  const int solution = w_order(k, [&](double) { return k.b; }, {1.0});
+  if (!k.tolerates_old_jacobian) {
+    EXPECT_LT(solution, k.order) << k.name << " meets the W-conditions: say so in its table";
+    return;
+  }
+  EXPECT_EQ(solution, k.order) << k.name;
+  EXPECT_EQ(w_order(k, [&](double) { return embedded; }, {1.0}), k.embedded_order) << k.name;
+  const auto dense = [&](double theta) {
+    Vec m(k.c.s);
+    for (std::size_t j = 0; j < k.c.s; ++j) {
+      double inner = 0.0;
+      for (std::size_t r = k.dense.size(); r-- > 0;) inner = k.dense[r][j] + theta * inner;
+      m[j] = theta * k.b[j] + theta * (1.0 - theta) * inner;
+    }
+    return m;
+  };
+  EXPECT_EQ(w_order(k, dense, {0.2, 0.5, 0.7}), k.dense_order) << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rosenbrock, Table, ::testing::Values(0u, 1u, 2u, 3u),
                          [](const auto& info) { return std::string(cases()[info.param].name); });
 
 TEST(Trees, CountsPerOrder) {
