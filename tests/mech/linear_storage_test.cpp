@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 #include "mech/parse.hpp"
 #include "mech/runner.hpp"
 #include "mech/settings_check.hpp"
@@ -23,7 +23,7 @@ mech::Mechanism example(const std::string& name) {
 
 mech::Mechanism generated(std::size_t species, std::size_t reactions_per_species = 3) {
   auto parsed = mech::parse(
-      bench::generated_mechanism({.species = species, .reactions = reactions_per_species * species}), "g.eqn");
+      support::generated_mechanism({.species = species, .reactions = reactions_per_species * species}), "g.eqn");
   EXPECT_TRUE(parsed.ok());
   return *parsed.mechanism;
 }
