@@ -128,7 +128,7 @@ Compiled::Compiled(const Mechanism& mechanism)
       for (std::size_t q = 0; q < factors.size(); ++q)
         for (std::uint32_t c = c0; c < c1; ++c)
           entries_.push_back({change_species_[c], factors[q], factors.size() == 2 ? factors[1 - q] : NONE, r_index,
-                              change_nu_[c], change_species_[c] + std::size_t{factors[q]} * n_});
+                              change_nu_[c]});
     Block& block = blocks_.back();
     block.other.end = static_cast<std::uint32_t>(other_.size());
     block.one.end = static_cast<std::uint32_t>(one_.size());
@@ -173,6 +173,16 @@ Compiled::Compiled(const Mechanism& mechanism)
   for (const std::uint32_t i : change_species_) changed[i] = true;
   for (std::size_t i = 0; i < n_; ++i)
     if (!changed[i]) constant_.push_back(i);
+}
+
+std::vector<std::size_t> Compiled::entry_offsets(const ode::linalg::EntryMap& map) const {
+  std::vector<std::size_t> offsets;
+  offsets.reserve(entries_.size());
+  for (const JacobianEntry& e : entries_) {
+    if (!map.holds(e.row, e.column)) return {};
+    offsets.push_back(map.offset(e.row, e.column));
+  }
+  return offsets;
 }
 
 void Compiled::apply_fixed(std::span<const double> fixed, std::span<double> k) const {

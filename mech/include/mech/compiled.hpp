@@ -29,6 +29,7 @@
 
 #include "mech/environment.hpp"
 #include "mech/mechanism.hpp"
+#include "ode/linalg/entry_map.hpp"
 
 namespace mech {
 
@@ -118,6 +119,16 @@ class Compiled {
   // J(i, j) returning a reference (ode::MatrixRef, a dense test matrix).
   template <class Matrix>
   void jacobian(std::span<const double> k, std::span<const double> y, Matrix&& J) const;
+  // Where each entry jacobian() adds to lives in the storage `map`
+  // describes, in the order it adds them; empty when the storage does not
+  // hold every one of them.
+  std::vector<std::size_t> entry_offsets(const ode::linalg::EntryMap& map) const;
+  // jacobian() with the entries added at those offsets of J.data() (J in
+  // the storage they were worked out for): the same sums in the same order.
+  // Empty offsets: through J(i, j).
+  template <class Matrix>
+  void jacobian_at(std::span<const double> k, std::span<const double> y, std::span<const std::size_t> offsets,
+                   Matrix&& J) const;
 
   // Whole orders up to this many are kept as repeated factors.
   static constexpr int MAX_INT_ORDER = 4;
@@ -204,14 +215,12 @@ class Compiled {
 
   // d f[row] / d y[column] += nu * (k[reaction] * y[other]) for a reaction
   // of at most two factors: one entry per net change and factor (other is
-  // the second factor, or NONE), in reaction order. offset: row + column
-  // * n, the element's place in dense column-major storage of leading
-  // dimension n (the solver's), so that there the entry is one
-  // multiply-add at a known address.
+  // the second factor, or NONE), in reaction order. entry_offsets() places
+  // them in a solver's storage, so that there each is one multiply-add at
+  // a known address.
   struct JacobianEntry {
     std::uint32_t row, column, other, reaction;
     double nu;
-    std::size_t offset;
   };
   std::vector<JacobianEntry> entries_;
   // The reactions of the other kind, in order.
@@ -248,15 +257,34 @@ void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
   const double* kk = k.data();
   const double* yy = y.data();
   bool done = false;
-  if constexpr (requires { J.data(); J.column_major(n_); }) {
-    if (J.column_major(n_)) {
+  // Dense column-major storage of leading dimension n: each entry at a
+  // place known without asking J.
+  if constexpr (requires { J.data(); J.entries().column_major(n_); }) {
+    if (J.entries().column_major(n_)) {
       double* a = J.data();
-      for (const JacobianEntry& e : entries_) a[e.offset] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+      for (const JacobianEntry& e : entries_)
+        a[e.row + std::size_t{e.column} * n_] += e.nu * (kk[e.reaction] * factor(yy, e.other));
       done = true;
     }
   }
   if (!done)
     for (const JacobianEntry& e : entries_) J(e.row, e.column) += e.nu * (kk[e.reaction] * factor(yy, e.other));
+  for (const std::uint32_t r : general_reactions_) general_jacobian(r, k, y, J);
+}
+
+template <class Matrix>
+void Compiled::jacobian_at(std::span<const double> k, std::span<const double> y,
+                           std::span<const std::size_t> offsets, Matrix&& J) const {
+  if (offsets.empty()) return jacobian(k, y, J);
+  const double* kk = k.data();
+  const double* yy = y.data();
+  const std::size_t* at = offsets.data();
+  const JacobianEntry* entries = entries_.data();
+  double* a = J.data();
+  for (std::size_t q = 0, count = entries_.size(); q < count; ++q) {
+    const JacobianEntry& e = entries[q];
+    a[at[q]] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+  }
   for (const std::uint32_t r : general_reactions_) general_jacobian(r, k, y, J);
 }
 
