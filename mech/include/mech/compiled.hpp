@@ -141,6 +141,16 @@ class Compiled {
   };
 
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+  // The constructor's steps, in order (compiled.cpp): the lists sized, each
+  // reaction added, the rates' dependences on time and state marked, the
+  // species no reaction changes found. Assembly: what they share.
+  struct Assembly;
+  void reserve_lists(Assembly& a);
+  void add_reaction(const Reaction& r, Assembly& a);
+  void add_net_changes(const Reaction& r, Assembly& a);
+  void mark_dependences();
+  void find_constant_species();
   // y[s], or exactly 1 for an absent factor (which leaves a product's bits
   // as they are). The load always happens (y[0] for an absent one) so
   // that the choice is a select, not a branch that first- and
