@@ -10,6 +10,7 @@
 #include "ode/linalg/sparse_lu.hpp"
 #include "ode/linalg/storage_choice.hpp"
 #include "number_text.hpp"
+#include "mech/run_settings.hpp"
 #include "mech/settings_check.hpp"
 
 namespace mech {
@@ -30,6 +31,8 @@ std::string apply_named(const Mechanism& mechanism, std::span<const NamedValue> 
 
 // The solver with the plan's storage.
 ode::Solver<double> make_solver(std::size_t n, const LinearPlan& plan, ode::Method method) {
+  // A refused plan's solver runs nothing: the narrowest storage keeps it small.
+  if (!plan.refusal.empty()) return ode::Solver<double>(n, method, ode::Band{0, 0});
   switch (plan.storage) {
     case Linear::band: return ode::Solver<double>(n, method, ode::Band{plan.lower, plan.upper});
     case Linear::sparse: return ode::Solver<double>(n, method, ode::Sparse(plan.structure));
@@ -42,6 +45,7 @@ ode::Solver<double> make_solver(std::size_t n, const LinearPlan& plan, ode::Meth
 // Where the plan's solver keeps each entry of J: asked of its linear
 // system, which alone knows its layout.
 ode::linalg::EntryMap plan_entries(std::size_t n, const LinearPlan& plan) {
+  if (!plan.refusal.empty()) return ode::linalg::BandSystem<double>(n, 0, 0).entries();
   switch (plan.storage) {
     case Linear::band: return ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).entries();
     case Linear::sparse: return ode::linalg::SparseSystem<double>(plan.structure).entries();
@@ -63,25 +67,41 @@ LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern,
   const bool alternatives = requested == Linear::automatic && n >= AUTOMATIC_MIN_SPECIES;
   // The ordering, fill and schedule of the sparse LU, made only when it may
   // be used or is to be reported; a state without components has none.
+  // A structure beyond the limit is not stored: its bytes are kept instead.
   std::optional<ode::linalg::StorageCost> sparse;
+  std::size_t sparse_needed = 0;
   if (n > 0 && (requested == Linear::sparse || alternatives || weigh == Weigh::every_storage)) {
     const ode::Sparse positions(pattern);
     plan.structure = std::make_shared<const ode::linalg::SparseLu>(
-        ode::linalg::SparsePattern(n, positions.pattern.data(), positions.pattern.size()));
+        ode::linalg::SparsePattern(n, positions.pattern.data(), positions.pattern.size()), std::vector<std::uint32_t>{},
+        LINEAR_MEMORY_LIMIT);
     plan.nonzeros = plan.structure->pattern().entries();
-    plan.factor_entries = plan.structure->factor_entries();
-    plan.updates = plan.structure->updates();
-    sparse = ode::linalg::SparseSystem<double>(plan.structure).cost();
+    if (plan.structure->made()) {
+      plan.factor_entries = plan.structure->factor_entries();
+      plan.updates = plan.structure->updates();
+      sparse = ode::linalg::SparseSystem<double>(plan.structure).cost();
+    } else {
+      sparse_needed = plan.structure->bytes_needed();
+      plan.structure.reset();
+    }
   }
   plan.storage = requested;
   if (requested == Linear::automatic)
-    plan.storage = alternatives ? ode::linalg::choose_storage(n, ode::linalg::BandWidths{plan.lower, plan.upper}, sparse)
+    plan.storage = alternatives ? ode::linalg::choose_storage(n, ode::linalg::BandWidths{plan.lower, plan.upper}, sparse,
+                                                              LINEAR_MEMORY_LIMIT)
                                 : Linear::dense;
   switch (plan.storage) {
     case Linear::band: plan.bytes = ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).cost().bytes; break;
-    case Linear::sparse: plan.bytes = sparse->bytes; break;
+    case Linear::sparse: plan.bytes = sparse ? sparse->bytes : sparse_needed; break;
     case Linear::dense:
     case Linear::automatic: plan.bytes = ode::linalg::DenseSystem<double>(n).cost().bytes; break;
+  }
+  if (plan.bytes > LINEAR_MEMORY_LIMIT || (plan.storage == Linear::sparse && !sparse && n > 0)) {
+    char text[200];
+    std::snprintf(text, sizeof text, "the %s Jacobian and its LU of %zu species would need %.1f GB of memory, more than the %.0f GB a run may use",
+                  linear_name(plan.storage), n, static_cast<double>(plan.bytes) / 1e9,
+                  static_cast<double>(LINEAR_MEMORY_LIMIT) / 1e9);
+    plan.refusal = text;
   }
   // A plan that runs keeps no structure it will not use.
   if (weigh == Weigh::candidates && plan.storage != Linear::sparse) plan.structure.reset();
@@ -197,7 +217,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   result_.t = out.t_reached = shared_.t0;
   wall_seconds_ = 0;
   std::fill(drift_.begin(), drift_.end(), Drift{});
-  std::string error = shared_.times.empty() ? "no output times" : resolve(c);
+  std::string error = shared_.times.empty() ? "no output times" : !linear_.refusal.empty() ? linear_.refusal : resolve(c);
   if (!error.empty()) {
     result_.status = out.status = ode::Status::bad_argument;
     std::snprintf(result_.message.data(), result_.message.size(), "%s", error.c_str());

@@ -66,7 +66,16 @@ class SparseLu {
  public:
   // order, when not empty: order[k] is the row (and column) of A that comes
   // k-th, a permutation of 0 .. n-1; else the minimum-degree ordering.
-  SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order = {});
+  // byte_limit: the schedule is not stored when the structure and the
+  // numbers of one factorisation would take more (bytes_needed() says how
+  // many; made() is then false and the structure must not be used).
+  SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order = {},
+           std::size_t byte_limit = static_cast<std::size_t>(-1));
+
+  // False when the structure was refused for its size.
+  bool made() const { return bytes_needed_ == 0; }
+  // Of a refused structure: the bytes it and its numbers would have taken.
+  std::size_t bytes_needed() const { return bytes_needed_; }
 
   const SparsePattern& pattern() const { return pattern_; }
   std::size_t size() const { return pattern_.size(); }
@@ -104,6 +113,7 @@ class SparseLu {
   std::vector<std::uint32_t> a_to_lu_;      // A's entry p is at lu offset a_to_lu_[p]
   std::vector<std::uint32_t> targets_;      // for each multiplier in storage order, the
                                             // offsets its pivot row's U entries update
+  std::size_t bytes_needed_ = 0;
 };
 
 // A minimum-degree ordering of the symmetric pattern of A + A^T: at each

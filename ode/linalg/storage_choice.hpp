@@ -58,15 +58,18 @@ struct BandWidths {
 
 // The storage of the fewest factorisation operations among the dense one
 // of n equations, the band of `band` (when given, and only where band_pays)
-// and the sparse one of cost `sparse` (when given). Of equal costs the dense
-// storage wins, then the band. Never automatic.
-inline Storage choose_storage(std::size_t n, std::optional<BandWidths> band, std::optional<StorageCost> sparse) {
+// and the sparse one of cost `sparse` (when given), of those whose bytes
+// are within byte_limit. Of equal costs the dense storage wins, then the
+// band; dense when none is within the limit. Never automatic.
+inline Storage choose_storage(std::size_t n, std::optional<BandWidths> band, std::optional<StorageCost> sparse,
+                              std::size_t byte_limit = static_cast<std::size_t>(-1)) {
   constexpr double never = std::numeric_limits<double>::infinity();
-  const double dense = DenseSystem<double>(n).cost().factor_operations;
+  const auto within = [byte_limit](const StorageCost& c) { return c.bytes <= byte_limit ? c.factor_operations : never; };
+  const double dense = within(DenseSystem<double>(n).cost());
   const double banded = band && band_pays(n, band->lower, band->upper)
-                            ? BandSystem<double>(n, band->lower, band->upper).cost().factor_operations
+                            ? within(BandSystem<double>(n, band->lower, band->upper).cost())
                             : never;
-  const double sparse_ops = sparse ? sparse->factor_operations : never;
+  const double sparse_ops = sparse ? within(*sparse) : never;
   if (banded < dense && banded <= sparse_ops) return Storage::band;
   if (sparse_ops < dense) return Storage::sparse;
   return Storage::dense;

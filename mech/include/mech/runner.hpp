@@ -76,9 +76,16 @@ struct LinearPlan {
   // The sparse ordering, fill and schedule the counts came from, kept so
   // that a sparse solver is made from it rather than worked out again.
   std::shared_ptr<const ode::linalg::SparseLu> structure;
+  // "" or why no run can take this plan: its linear system would need more
+  // than LINEAR_MEMORY_LIMIT bytes (the bytes it would need, the sparse
+  // schedule's indices among them, are in bytes and in the message).
+  std::string refusal;
 };
 
 inline constexpr std::size_t AUTOMATIC_MIN_SPECIES = 30;
+// The most bytes a run's Jacobian, its factors and the sparse structure
+// may take: a sweep's limit of rows (cli/src/sweep_command.cpp).
+inline constexpr std::size_t LINEAR_MEMORY_LIMIT = 2'000'000'000;
 
 // Which storages a plan works out. candidates: only those the request may
 // pick (the sparse LU's ordering is made for --linear sparse, and for
@@ -86,7 +93,8 @@ inline constexpr std::size_t AUTOMATIC_MIN_SPECIES = 30;
 // every_storage: the sparse LU's counts too, for a report of all of them.
 enum class Weigh { candidates, every_storage };
 
-// requested: dense, band, sparse or automatic (resolved here).
+// requested: dense, band, sparse or automatic (resolved here; automatic
+// takes only what fits within LINEAR_MEMORY_LIMIT).
 LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern, Linear requested,
                        Weigh weigh = Weigh::every_storage);
 LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh = Weigh::every_storage);
