@@ -76,9 +76,9 @@ LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern,
         ode::linalg::SparsePattern(n, positions.pattern.data(), positions.pattern.size()), std::vector<std::uint32_t>{},
         LINEAR_MEMORY_LIMIT);
     plan.nonzeros = plan.structure->pattern().entries();
+    plan.factor_entries = plan.structure->factor_entries();
+    plan.updates = plan.structure->updates();
     if (plan.structure->made()) {
-      plan.factor_entries = plan.structure->factor_entries();
-      plan.updates = plan.structure->updates();
       sparse = ode::linalg::SparseSystem<double>(plan.structure).cost();
     } else {
       sparse_needed = plan.structure->bytes_needed();

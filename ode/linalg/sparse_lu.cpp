@@ -156,22 +156,19 @@ SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& orde
   // The schedule's length, counted before it is stored: with the index
   // arrays (four bytes an index) and the numbers of A, the factors and the
   // work, what the structure would hold.
-  std::size_t updates = 0;
   for (std::size_t k = 0; k < n; ++k)
     for (Index q = lu_start_[k]; q < diagonal_[k]; ++q) {
       const Index pivot = lu_columns_[q];
-      updates += lu_start_[pivot + 1] - diagonal_[pivot] - 1;
+      updates_ += lu_start_[pivot + 1] - diagonal_[pivot] - 1;
     }
-  const std::size_t indices = 2 * (n + 1) + 4 * n + 2 * pattern_.entries() + lu_columns_.size() + updates;
+  const std::size_t indices = 2 * (n + 1) + 4 * n + 2 * pattern_.entries() + lu_columns_.size() + updates_;
   const std::size_t reals = pattern_.entries() + lu_columns_.size() + work_size();
   const std::size_t bytes = indices * sizeof(Index) + reals * sizeof(double);
   if (bytes > byte_limit) {
     bytes_needed_ = bytes;
-    lu_columns_ = {};
-    lu_start_.assign(n + 1, 0);
     return;
   }
-  targets_.reserve(updates);
+  targets_.reserve(updates_);
 
   // Where A's entries go, and for each multiplier l(k, p) the offsets in row
   // k of the columns of U's row p.

@@ -82,11 +82,12 @@ class SparseLu {
   // order()[k]: the row of A that is row k of the factors.
   const std::vector<std::uint32_t>& order() const { return order_; }
   // Reals of the factors (L and U together, the unit diagonal of L not
-  // stored) and the work a factor() and solve() need beside them.
+  // stored; of a refused structure too) and the work a factor() and
+  // solve() need beside them.
   std::size_t factor_entries() const { return lu_columns_.size(); }
   std::size_t work_size() const { return 2 * size(); }
-  // Multiply-subtracts of one factorisation.
-  std::size_t updates() const { return targets_.size(); }
+  // Multiply-subtracts of one factorisation (of a refused structure too).
+  std::size_t updates() const { return updates_; }
 
   // The renumbered matrix's entry (i, j) in the factors' storage, or -1.
   long factor_offset(std::size_t i, std::size_t j) const;
@@ -113,6 +114,7 @@ class SparseLu {
   std::vector<std::uint32_t> a_to_lu_;      // A's entry p is at lu offset a_to_lu_[p]
   std::vector<std::uint32_t> targets_;      // for each multiplier in storage order, the
                                             // offsets its pivot row's U entries update
+  std::size_t updates_ = 0;
   std::size_t bytes_needed_ = 0;
 };
 

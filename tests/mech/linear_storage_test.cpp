@@ -204,7 +204,7 @@ TEST(LinearStorage, AStorageThatWouldNotFitInMemoryIsRefusedWithTheBytesItWouldN
   ASSERT_GT(ode::linalg::DenseSystem<double>(n).cost().bytes, mech::LINEAR_MEMORY_LIMIT);
   const mech::LinearPlan dense = mech::plan_linear(compiled, mech::Linear::dense, mech::Weigh::candidates);
   EXPECT_EQ(dense.bytes, ode::linalg::DenseSystem<double>(n).cost().bytes);
-  EXPECT_NE(dense.refusal.find("2.3 GB"), std::string::npos) << dense.refusal;
+  ASSERT_NE(dense.refusal.find("2.3 GB"), std::string::npos) << dense.refusal;
   mech::RunSettings settings;
   settings.times = {0.0, 1.0};
   settings.linear = mech::Linear::dense;

@@ -66,7 +66,8 @@ struct Outcome {
 struct LinearPlan {
   Linear storage = Linear::dense;  // dense, band or sparse: never automatic
   int lower = 0, upper = 0;        // the band that holds the pattern
-  // Of the sparse LU, when it was weighed (else 0): the pattern's entries,
+  // Of the sparse LU, when it was weighed (else 0; also when its structure
+  // was refused for its size): the pattern's entries,
   // the diagonal among them; the factors' entries after ordering (the
   // pattern and its fill); the multiply-subtracts of one factorisation.
   std::size_t nonzeros = 0;

@@ -134,6 +134,9 @@ TEST(SparseLu, AStructureBeyondItsByteLimitIsRefusedWithTheBytesItWouldNeed) {
   ASSERT_GT(whole.factor_entries(), pattern.entries());
   const SparseLu refused(pattern, {}, 1000);
   ASSERT_FALSE(refused.made());
+  // Its counts are those of the structure made: a report can give them.
+  EXPECT_EQ(refused.factor_entries(), whole.factor_entries());
+  EXPECT_EQ(refused.updates(), whole.updates());
   // At least the numbers of one factorisation and a four-byte index per
   // update of the schedule.
   const std::size_t needed = refused.bytes_needed();
