@@ -1,4 +1,4 @@
-// Writes a generated mechanism (mechanism_generator.hpp) to standard output:
+// Writes a generated mechanism (tests/support/mechanism_generator.hpp) to standard output:
 //   generate_mechanism SPECIES REACTIONS [SEED [UNUSED_INITIAL_VALUES]]
 // for timing `kinsim check` on files the size of real mechanisms and
 // larger, without keeping such files in the repository.
@@ -6,14 +6,14 @@
 #include <exception>
 #include <string>
 
-#include "mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 5) {
     std::fputs("usage: generate_mechanism SPECIES REACTIONS [SEED [UNUSED_INITIAL_VALUES]]\n", stderr);
     return 2;
   }
-  bench::GeneratedSize size;
+  support::GeneratedSize size;
   try {
     size.species = std::stoul(argv[1]);
     size.reactions = std::stoul(argv[2]);
@@ -27,6 +27,6 @@ int main(int argc, char** argv) {
     std::fputs("generate_mechanism: needs at least one species and as many reactions as species\n", stderr);
     return 2;
   }
-  const std::string text = bench::generated_mechanism(size);
+  const std::string text = support::generated_mechanism(size);
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
 #include "mech/parse.hpp"
@@ -177,7 +177,7 @@ double median(const std::string& name) {
 // conserved totals) and of all three with the warnings rendered.
 struct LoadCase {
   const char* name;
-  bench::GeneratedSize size;
+  support::GeneratedSize size;
   const char* target;
 };
 const LoadCase LOAD_CASES[] = {{"500x2000", {500, 2000, 1}, "< 50 ms"},
@@ -187,7 +187,7 @@ const LoadCase LOAD_CASES[] = {{"500x2000", {500, 2000, 1}, "< 50 ms"},
 const char* const LOAD_STAGES[] = {"parse", "compile", "totals", "check"};
 
 void load_stage(benchmark::State& state, const LoadCase* c, std::string stage) {
-  const std::string text = bench::generated_mechanism(c->size);
+  const std::string text = support::generated_mechanism(c->size);
   const auto parsed = mech::parse(text, "generated.eqn");
   for (auto _ : state) {
     if (stage == "parse" || stage == "check") {
@@ -230,7 +230,7 @@ void load_table() {
     if (c.size.unused_initial_values > 0)
       what.append(", ").append(std::to_string(c.size.unused_initial_values)).append(" warnings");
     std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s |\n", what.c_str(),
-                static_cast<double>(bench::generated_mechanism(c.size).size()) / 1e6,
+                static_cast<double>(support::generated_mechanism(c.size).size()) / 1e6,
                 median("load_parse_" + name) * 1e3, median("load_compile_" + name) * 1e3,
                 median("load_totals_" + name) * 1e3, median("load_check_" + name) * 1e3, c.target);
   }
@@ -242,7 +242,7 @@ void load_table() {
 void lu_share_table() {
   std::printf("\n| species | reactions | steps | time per step (us) | dense LU (us) | LU share |\n|---|---|---|---|---|---|\n");
   for (std::size_t n : {20u, 50u, 100u, 150u, 200u, 250u, 300u, 400u, 500u, 600u}) {
-    const std::string text = bench::generated_mechanism({n, 4 * n, 7});
+    const std::string text = support::generated_mechanism({n, 4 * n, 7});
     auto parsed = mech::parse(text, "generated.eqn");
     const mech::Compiled compiled(*parsed.mechanism);
     const auto totals = mech::conserved_totals(*parsed.mechanism);
@@ -285,7 +285,7 @@ void lu_share_table() {
 // instructions under callgrind (mech_bench --run-generated N): the LU's
 // share of a step measured without the noise of a shared machine.
 int run_generated(std::size_t n) {
-  auto parsed = mech::parse(bench::generated_mechanism({n, 4 * n, 7}), "generated.eqn");
+  auto parsed = mech::parse(support::generated_mechanism({n, 4 * n, 7}), "generated.eqn");
   const mech::Compiled compiled(*parsed.mechanism);
   mech::RunSettings s;
   s.times = {1.0};

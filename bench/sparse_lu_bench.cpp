@@ -1,6 +1,6 @@
 // The sparse linear system against the dense and banded ones and against
 // KLU (SuiteSparse) on the iteration matrices of generated mechanisms
-// (bench/mechanism_generator.hpp) of 50 to 600 species, three reactions a
+// (tests/support/mechanism_generator.hpp) of 50 to 600 species, three reactions a
 // species: J at the initial state, d*I - J with d = 1/(0.25*h), h = 1e-3.
 // Each timed iteration forms d*I - J from J and factorises and solves it:
 // build + factor + solve for the library's systems, the copy of the values,
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 #include "mech/compiled.hpp"
 #include "mech/parse.hpp"
 #include "ode/linalg/linear_system.hpp"
@@ -42,10 +42,10 @@ struct Matrix {
 };
 
 Matrix matrix_of(std::size_t species) {
-  bench::GeneratedSize size;
+  support::GeneratedSize size;
   size.species = species;
   size.reactions = 3 * species;
-  auto parsed = mech::parse(bench::generated_mechanism(size), "generated.eqn");
+  auto parsed = mech::parse(support::generated_mechanism(size), "generated.eqn");
   if (!parsed.ok()) std::abort();
   const mech::Mechanism& m = *parsed.mechanism;
   const mech::Compiled c(m);

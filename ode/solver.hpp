@@ -38,6 +38,7 @@
 
 #include "ode/linalg/entry_map.hpp"
 #include "ode/linalg/linear_system.hpp"
+#include "ode/linalg/storage_choice.hpp"
 
 namespace ode {
 
@@ -95,12 +96,7 @@ struct Sparse {
 };
 
 
-// How a solver stores its Jacobian. automatic: the solver picks dense or
-// band from the Jacobian's pattern, given (Pattern) or seen by probing the
-// Jacobian at the start of the first integrate() call, and keeps that choice
-// for every later call; Result::storage reports it. sparse: a solver made
-// with Sparse{pattern}.
-enum class Storage { dense, band, automatic, sparse };
+// How a solver stores its Jacobian: Storage (ode/linalg/storage_choice.hpp).
 
 // The Jacobian's structural widths as the model knows them: df_i/dy_j is
 // zero whenever i - j > lower or j - i > upper. A solver made with a Pattern
@@ -126,18 +122,11 @@ class MatrixRef {
       : data_(data), entries_(entries), sink_(sink) {}
   Real& operator()(std::size_t i, std::size_t j) const { return entries_.at(data_, sink_, i, j); }
   std::size_t size() const { return entries_.size(); }
-  // The storage behind J(i, j): entry (i, j) at data()[offset(i, j)] when
-  // holds(i, j). column_major(ld): every entry is at i + j * ld, so offsets
-  // worked out beforehand for that layout may be written directly.
+  // The storage behind J(i, j) and where each entry lives in it: a model
+  // that worked out its entries' offsets for this map beforehand
+  // (entries().offset) may write data() directly.
   Real* data() const { return data_; }
-  bool holds(std::size_t i, std::size_t j) const { return entries_.holds(i, j); }
-  std::size_t offset(std::size_t i, std::size_t j) const { return entries_.offset(i, j); }
-  bool column_major(std::size_t ld) const { return entries_.column_major(ld); }
   const linalg::EntryMap& entries() const { return entries_; }
-  bool banded() const { return entries_.banded(); }
-  std::size_t leading_dimension() const { return entries_.leading_dimension(); }
-  int lower() const { return entries_.lower(); }
-  int upper() const { return entries_.upper(); }
 
  private:
   Real* data_;

@@ -9,6 +9,7 @@
 
 #include "ode/linalg/band_lu.hpp"
 #include "ode/linalg/entry_map.hpp"
+#include "ode/linalg/storage_cost.hpp"
 
 namespace ode::linalg {
 
@@ -21,6 +22,13 @@ class BandSystem {
   std::size_t jacobian_size() const { return jac_ld() * n_; }
   std::size_t lu_size() const { return lu_ld() * n_; }
   std::size_t pivot_count() const { return n_; }
+  // n * lower * (lower + upper) multiply-subtracts a factorisation: each
+  // column's lower multipliers update the lower + upper columns its pivots'
+  // fill may reach.
+  StorageCost cost() const {
+    return {(jacobian_size() + lu_size()) * sizeof(Real),
+            static_cast<double>(n_) * static_cast<double>(lower_) * static_cast<double>(lower_ + upper_)};
+  }
   void bind(Real* jac, Real* lu, int* piv) {
     jac_ = jac;
     lu_ = lu;

@@ -8,6 +8,7 @@
 
 #include "ode/linalg/dense_lu.hpp"
 #include "ode/linalg/entry_map.hpp"
+#include "ode/linalg/storage_cost.hpp"
 
 namespace ode::linalg {
 
@@ -19,6 +20,11 @@ class DenseSystem {
   std::size_t jacobian_size() const { return n_ * n_; }
   std::size_t lu_size() const { return n_ * n_; }
   std::size_t pivot_count() const { return n_; }
+  // n^3/3 multiply-subtracts a factorisation.
+  StorageCost cost() const {
+    const double n = static_cast<double>(n_);
+    return {(jacobian_size() + lu_size()) * sizeof(Real), n * n * n / 3};
+  }
   void bind(Real* jac, Real* lu, int* piv) {
     jac_ = jac;
     lu_ = lu;

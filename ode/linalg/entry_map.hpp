@@ -66,6 +66,12 @@ class EntryMap {
   // True when every entry (i, j) is at i + j*ld: offsets a model worked out
   // for that layout beforehand are good here.
   bool column_major(std::size_t ld) const { return !sparse_ && lower_ < 0 && ld_ == ld; }
+  // True when every entry lives where it lives in `other`: offsets worked
+  // out with one map are good in the other.
+  bool same_layout(const EntryMap& other) const {
+    return n_ == other.n_ && ld_ == other.ld_ && lower_ == other.lower_ && upper_ == other.upper_ &&
+           sparse_ == other.sparse_;
+  }
 
   // The rows column j holds: first_row(j) .. last_row(j).
   std::size_t first_row(std::size_t j) const {

@@ -105,7 +105,7 @@ std::vector<std::uint32_t> minimum_degree_order(const SparsePattern& pattern) {
   return order;
 }
 
-SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order)
+SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order, std::size_t byte_limit)
     : pattern_(std::move(pattern)), order_(order.empty() ? minimum_degree_order(pattern_) : order) {
   const std::size_t n = pattern_.size();
   std::vector<Index> rank(n);
@@ -152,6 +152,23 @@ SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& orde
     }
     lu_start_[k + 1] = static_cast<Index>(lu_columns_.size());
   }
+
+  // The schedule's length, counted before it is stored: with the index
+  // arrays (four bytes an index) and the numbers of A, the factors and the
+  // work, what the structure would hold.
+  for (std::size_t k = 0; k < n; ++k)
+    for (Index q = lu_start_[k]; q < diagonal_[k]; ++q) {
+      const Index pivot = lu_columns_[q];
+      updates_ += lu_start_[pivot + 1] - diagonal_[pivot] - 1;
+    }
+  const std::size_t indices = 2 * (n + 1) + 4 * n + 2 * pattern_.entries() + lu_columns_.size() + updates_;
+  const std::size_t reals = pattern_.entries() + lu_columns_.size() + work_size();
+  const std::size_t bytes = indices * sizeof(Index) + reals * sizeof(double);
+  if (bytes > byte_limit) {
+    bytes_needed_ = bytes;
+    return;
+  }
+  targets_.reserve(updates_);
 
   // Where A's entries go, and for each multiplier l(k, p) the offsets in row
   // k of the columns of U's row p.

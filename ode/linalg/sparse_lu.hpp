@@ -66,18 +66,28 @@ class SparseLu {
  public:
   // order, when not empty: order[k] is the row (and column) of A that comes
   // k-th, a permutation of 0 .. n-1; else the minimum-degree ordering.
-  SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order = {});
+  // byte_limit: the schedule is not stored when the structure and the
+  // numbers of one factorisation would take more (bytes_needed() says how
+  // many; made() is then false and the structure must not be used).
+  SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order = {},
+           std::size_t byte_limit = static_cast<std::size_t>(-1));
+
+  // False when the structure was refused for its size.
+  bool made() const { return bytes_needed_ == 0; }
+  // Of a refused structure: the bytes it and its numbers would have taken.
+  std::size_t bytes_needed() const { return bytes_needed_; }
 
   const SparsePattern& pattern() const { return pattern_; }
   std::size_t size() const { return pattern_.size(); }
   // order()[k]: the row of A that is row k of the factors.
   const std::vector<std::uint32_t>& order() const { return order_; }
   // Reals of the factors (L and U together, the unit diagonal of L not
-  // stored) and the work a factor() and solve() need beside them.
+  // stored; of a refused structure too) and the work a factor() and
+  // solve() need beside them.
   std::size_t factor_entries() const { return lu_columns_.size(); }
   std::size_t work_size() const { return 2 * size(); }
-  // Multiply-subtracts of one factorisation.
-  std::size_t updates() const { return targets_.size(); }
+  // Multiply-subtracts of one factorisation (of a refused structure too).
+  std::size_t updates() const { return updates_; }
 
   // The renumbered matrix's entry (i, j) in the factors' storage, or -1.
   long factor_offset(std::size_t i, std::size_t j) const;
@@ -104,6 +114,8 @@ class SparseLu {
   std::vector<std::uint32_t> a_to_lu_;      // A's entry p is at lu offset a_to_lu_[p]
   std::vector<std::uint32_t> targets_;      // for each multiplier in storage order, the
                                             // offsets its pivot row's U entries update
+  std::size_t updates_ = 0;
+  std::size_t bytes_needed_ = 0;
 };
 
 // A minimum-degree ordering of the symmetric pattern of A + A^T: at each

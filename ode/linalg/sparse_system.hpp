@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ode/linalg/entry_map.hpp"
+#include "ode/linalg/storage_cost.hpp"
 #include "ode/linalg/sparse_lu.hpp"
 
 namespace ode::linalg {
@@ -28,6 +29,10 @@ class SparseSystem {
   std::size_t jacobian_size() const { return lu_->pattern().entries(); }
   std::size_t lu_size() const { return lu_->factor_entries() + lu_->work_size(); }
   std::size_t pivot_count() const { return 0; }
+  // The schedule's updates, each weighed as SPARSE_UPDATE_COST dense ones.
+  StorageCost cost() const {
+    return {(jacobian_size() + lu_size()) * sizeof(Real), SPARSE_UPDATE_COST * static_cast<double>(lu_->updates())};
+  }
   void bind(Real* jac, Real* lu, int*) {
     jac_ = jac;
     lu_values_ = lu;

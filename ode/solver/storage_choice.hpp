@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 #include "ode/linalg/entry_map.hpp"
 #include "ode/linalg/linear_system.hpp"
+#include "ode/linalg/storage_choice.hpp"
 #include "ode/solver.hpp"
 #include "ode/solver/error_norm.hpp"
 #include "ode/solver/model_calls.hpp"
@@ -19,21 +21,11 @@
 
 namespace ode::detail {
 
-// The smallest n at which the banded system beats the dense one, by the
-// band's reach lower + upper (the whole solver, Rodas5P, on stiff banded
-// transfers: bench/storage_bench.cpp, docs/linear-algebra.md); a reach
-// beyond the table pays from BAND_MIN_N_PER_REACH * (lower + upper) on.
-inline constexpr std::size_t BAND_MIN_N[] = {4, 8, 8, 12, 14, 16, 16, 18, 18, 20, 20};
-inline constexpr std::size_t BAND_MIN_N_PER_REACH = 2;
-
+// Storage::automatic stores the band when the one storage choice
+// (ode/linalg/storage_choice.hpp) prefers it to the dense system; the
+// dense block the solver sized covers every such band.
 inline bool band_pays(std::size_t n, int lower, int upper) {
-  if (lower < 0 || upper < 0) return false;
-  const std::size_t reach = static_cast<std::size_t>(lower + upper);
-  // The band's factors must fit in the dense block the solver sized.
-  if (2 * static_cast<std::size_t>(lower) + static_cast<std::size_t>(upper) + 1 > n) return false;
-  constexpr std::size_t listed = sizeof(BAND_MIN_N) / sizeof(BAND_MIN_N[0]);
-  const std::size_t min_n = reach < listed ? BAND_MIN_N[reach] : BAND_MIN_N_PER_REACH * reach;
-  return n >= min_n;
+  return linalg::choose_storage(n, linalg::BandWidths{lower, upper}, std::nullopt) == Storage::band;
 }
 
 // The widths of the entries of a dense n-by-n J (column-major) that are not

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "bench/mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 #include "mech/conservation.hpp"
 #include "mech/parse.hpp"
 
@@ -61,10 +61,10 @@ TEST(ConservationBound, TheGroupsBesideAGivenUpOneKeepTheirTotals) {
 }
 
 TEST(ConservationBound, AStructuredMechanismOfSixtyThousandSpeciesIsAnalysedWhole) {
-  bench::GeneratedSize size;
+  support::GeneratedSize size;
   size.species = 60000;
   size.reactions = 170000;
-  const mech::Mechanism m = read(bench::generated_mechanism(size));
+  const mech::Mechanism m = read(support::generated_mechanism(size));
   const mech::ConservationAnalysis a = mech::analyse_conservation(m);
   EXPECT_EQ(a.species_not_analysed, 0u);
   ASSERT_EQ(a.totals.size(), 1u) << "the sum of every species";

@@ -1,19 +1,23 @@
 // The Jacobian's storage in mechanism runs (RunSettings::linear): a run with
 // the band or the sparse LU reaches the dense run's state within the
 // tolerances, automatic keeps every small mechanism dense (and so its
-// bits), and picks sparse for a large mechanism coupled at random and the
-// band for a tridiagonal chain.
+// bits), picks sparse for a large mechanism coupled at random and for a
+// chain with a few long reactions, the band for a tridiagonal chain (the
+// choice's own boundaries: tests/ode/linalg/storage_choice_test.cpp); the
+// sparse ordering is made only where sparse may be picked.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 #include "mech/parse.hpp"
 #include "mech/runner.hpp"
 #include "mech/settings_check.hpp"
+#include "ode/linalg/storage_choice.hpp"
 
 namespace {
 
@@ -23,13 +27,13 @@ mech::Mechanism example(const std::string& name) {
 
 mech::Mechanism generated(std::size_t species, std::size_t reactions_per_species = 3) {
   auto parsed = mech::parse(
-      bench::generated_mechanism({.species = species, .reactions = reactions_per_species * species}), "g.eqn");
+      support::generated_mechanism({.species = species, .reactions = reactions_per_species * species}), "g.eqn");
   EXPECT_TRUE(parsed.ok());
   return *parsed.mechanism;
 }
 
 // S0 <-> S1 <-> ... <-> S(n-1): J is tridiagonal.
-mech::Mechanism chain(std::size_t species) {
+std::string chain_text(std::size_t species) {
   std::string text = "#EQUATIONS\n";
   for (std::size_t i = 0; i + 1 < species; ++i) {
     std::string a = "S", b = "S";
@@ -38,9 +42,20 @@ mech::Mechanism chain(std::size_t species) {
     text.append(a).append(" = ").append(b).append(" : 1 ;\n").append(b).append(" = ").append(a).append(" : 2 ;\n");
   }
   text += "#INITVALUES\nS0 = 1 ;\n";
-  auto parsed = mech::parse(text, "chain.eqn");
+  return text;
+}
+
+mech::Mechanism chain(std::size_t species) {
+  auto parsed = mech::parse(chain_text(species), "chain.eqn");
   EXPECT_TRUE(parsed.ok());
   return *parsed.mechanism;
+}
+
+// The entries of the pattern on the diagonal (the sparse LU adds the rest).
+std::size_t diagonal_entries(const mech::Compiled& compiled) {
+  std::size_t count = 0;
+  for (const mech::JacobianPosition& p : compiled.jacobian_pattern()) count += p.row == p.column;
+  return count;
 }
 
 struct Rows {
@@ -109,23 +124,98 @@ TEST(LinearStorage, AutomaticKeepsSmallMechanismsDenseAndTheirBits) {
 }
 
 TEST(LinearStorage, AutomaticPicksSparseForALargeMechanismAndTheBandForAChain) {
-  // Two reactions a species: the factors hold 17 281 of the 90 000 entries.
   const mech::Mechanism big = generated(300, 2), narrow = chain(80);
   const mech::Compiled large(big), linked(narrow);
+  const std::size_t n = large.species_count();
   const mech::LinearPlan sparse = mech::plan_linear(large, mech::Linear::automatic);
   EXPECT_EQ(sparse.storage, mech::Linear::sparse);
-  EXPECT_LT(sparse.bytes, 300u * 300u * 8u);  // less than the dense Jacobian alone
+  // Picked for its operations, SPARSE_UPDATE_COST a schedule's update, and
+  // kept in fewer bytes than the dense Jacobian alone.
+  EXPECT_LT(ode::linalg::SPARSE_UPDATE_COST * static_cast<double>(sparse.updates),
+            ode::linalg::DenseSystem<double>(n).cost().factor_operations);
+  EXPECT_LT(sparse.bytes, ode::linalg::DenseSystem<double>(n).cost().bytes / 2);
   EXPECT_GE(sparse.factor_entries, sparse.nonzeros);
+  EXPECT_EQ(sparse.nonzeros, large.jacobian_nonzeros() + n - diagonal_entries(large));
   const mech::LinearPlan band = mech::plan_linear(linked, mech::Linear::automatic);
   EXPECT_EQ(band.storage, mech::Linear::band);
   EXPECT_EQ(band.lower, 1);
   EXPECT_EQ(band.upper, 1);
+  EXPECT_EQ(band.bytes, ode::linalg::BandSystem<double>(80, 1, 1).cost().bytes);
   // The chain's pattern: the diagonal and its two neighbours, no fill.
   EXPECT_EQ(band.nonzeros, 80u + 2 * 79u);
   EXPECT_EQ(band.factor_entries, band.nonzeros);
   // What is asked for is what a run gets.
-  EXPECT_EQ(mech::plan_linear(large, mech::Linear::dense).bytes, 2u * 300u * 300u * 8u);
+  EXPECT_EQ(mech::plan_linear(large, mech::Linear::dense).bytes, ode::linalg::DenseSystem<double>(n).cost().bytes);
   EXPECT_EQ(mech::plan_linear(linked, mech::Linear::sparse).storage, mech::Linear::sparse);
+}
+
+TEST(LinearStorage, AChainWithAFewLongReactionsPlansSparseThoughItsBandBeatsDense) {
+  // S0 .. S399 in a chain, and three reactions reaching 40 species along:
+  // the band 40 below and 1 above the diagonal holds the pattern and costs far less than the
+  // dense LU, but the pattern has hardly more entries than the chain.
+  std::string text = chain_text(400);
+  text.insert(text.find("#INITVALUES"), "S10 = S50 : 3 ;\nS200 = S240 : 3 ;\nS350 = S390 : 3 ;\n");
+  auto parsed = mech::parse(text, "long.eqn");
+  ASSERT_TRUE(parsed.ok());
+  const mech::Compiled compiled(*parsed.mechanism);
+  const mech::LinearPlan plan = mech::plan_linear(compiled, mech::Linear::automatic);
+  EXPECT_EQ(plan.lower, 40);
+  EXPECT_EQ(plan.upper, 1);
+  const std::size_t n = compiled.species_count();
+  // The band alone would be chosen over dense...
+  ASSERT_EQ(ode::linalg::choose_storage(n, ode::linalg::BandWidths{plan.lower, plan.upper}, std::nullopt),
+            mech::Linear::band);
+  // ... and the sparse LU is cheaper still, so the run takes it.
+  EXPECT_LT(ode::linalg::SPARSE_UPDATE_COST * static_cast<double>(plan.updates),
+            ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).cost().factor_operations);
+  EXPECT_EQ(plan.storage, mech::Linear::sparse);
+  mech::RunSettings settings;
+  settings.times = {0.0, 10.0};
+  EXPECT_EQ(run(compiled, settings, mech::Linear::automatic).storage, ode::Storage::sparse);
+}
+
+TEST(LinearStorage, TheSparseOrderingIsMadeOnlyWhereSparseMayBePicked) {
+  const mech::Mechanism big = generated(300, 2), small = example("pollu");
+  const mech::Compiled large(big), few(small);
+  ASSERT_LT(few.species_count(), mech::AUTOMATIC_MIN_SPECIES);
+  struct Case {
+    const mech::Compiled* compiled;
+    mech::Linear requested;
+    bool made;
+  };
+  const Case cases[] = {{&large, mech::Linear::dense, false},     {&large, mech::Linear::band, false},
+                        {&large, mech::Linear::sparse, true},     {&large, mech::Linear::automatic, true},
+                        {&few, mech::Linear::automatic, false},   {&few, mech::Linear::sparse, true}};
+  for (const Case& c : cases) {
+    const mech::LinearPlan plan = mech::plan_linear(*c.compiled, c.requested, mech::Weigh::candidates);
+    EXPECT_EQ(plan.updates != 0, c.made) << mech::linear_name(c.requested) << " of " << c.compiled->species_count();
+    // Kept only for the run that uses it.
+    EXPECT_EQ(plan.structure != nullptr, plan.storage == mech::Linear::sparse);
+  }
+  // A report of every storage weighs the sparse LU whatever is asked.
+  EXPECT_NE(mech::plan_linear(large, mech::Linear::dense, mech::Weigh::every_storage).updates, 0u);
+}
+
+TEST(LinearStorage, AStorageThatWouldNotFitInMemoryIsRefusedWithTheBytesItWouldNeed) {
+  // 12 000 species: the dense Jacobian and its LU would take 2.3 GB.
+  const mech::Mechanism big = generated(12000, 1);
+  const mech::Compiled compiled(big);
+  const std::size_t n = compiled.species_count();
+  ASSERT_GT(ode::linalg::DenseSystem<double>(n).cost().bytes, mech::LINEAR_MEMORY_LIMIT);
+  const mech::LinearPlan dense = mech::plan_linear(compiled, mech::Linear::dense, mech::Weigh::candidates);
+  EXPECT_EQ(dense.bytes, ode::linalg::DenseSystem<double>(n).cost().bytes);
+  ASSERT_NE(dense.refusal.find("2.3 GB"), std::string::npos) << dense.refusal;
+  mech::RunSettings settings;
+  settings.times = {0.0, 1.0};
+  settings.linear = mech::Linear::dense;
+  mech::Runner runner(compiled, settings);
+  const mech::Outcome out = runner.run({}, {});
+  EXPECT_EQ(out.status, ode::Status::bad_argument);
+  EXPECT_EQ(out.message, dense.refusal);
+  // Automatic takes a storage that fits.
+  const mech::LinearPlan automatic = mech::plan_linear(compiled, mech::Linear::automatic, mech::Weigh::candidates);
+  EXPECT_TRUE(automatic.refusal.empty()) << automatic.refusal;
+  EXPECT_LE(automatic.bytes, mech::LINEAR_MEMORY_LIMIT);
 }
 
 TEST(LinearStorage, EachWordNamesOneStorage) {

@@ -49,11 +49,42 @@ bool whole_orders(const Reaction& r, int max_order, std::size_t& factors) {
 
 }  // namespace
 
+// What the steps of the constructor share while the reactions are read:
+// each reaction's net changes by species (zero between reactions), its
+// factors and its species, and the Jacobian's places as they come.
+struct Compiled::Assembly {
+  std::vector<double> nu;
+  std::vector<std::uint32_t> factors;
+  std::vector<std::size_t> touched;
+  std::vector<JacobianPosition> places;  // (net change's species, reactant)
+};
+
 Compiled::Compiled(const Mechanism& mechanism)
     : mechanism_(mechanism), n_(mechanism.species().size()), m_(mechanism.reactions().size()) {
-  // Every list sized once from bounds the terms give (a species' net change
-  // at most once per term): grown by doubling, the largest would hold up to
-  // twice what it needs, and three times that while it moves.
+  Assembly a;
+  a.nu.assign(n_, 0.0);
+  // 1. Every list sized once.
+  reserve_lists(a);
+  // 2. Each reaction in turn: its factors and kind, its net changes, its
+  //    Jacobian entries and its fixed reactants.
+  for (const Reaction& r : mechanism_.reactions()) add_reaction(r, a);
+  // 3. Which coefficients change with time, and which with the state.
+  const std::vector<bool> file_state = mark_dependences();
+  // 4. The Jacobian's pattern: every place a net change meets a reactant;
+  //    the exact Jacobian's adds the places of the state's quantities
+  //    (RO2), and the sparse layouts' offsets of both.
+  pattern_ = sorted_pattern(a.places, n_);
+  plan_state_coupling(file_state, a.places);
+  exact_pattern_ = has_state_coupling() ? sorted_pattern(a.places, n_) : pattern_;
+  plan_sparse_places();
+  // 5. The species no reaction changes.
+  find_constant_species();
+}
+
+void Compiled::reserve_lists(Assembly& a) {
+  // Sized from bounds the terms give (a species' net change at most once
+  // per term): grown by doubling, the largest would hold up to twice what
+  // it needs, and three times that while it moves.
   std::size_t changes = 0, entries = 0, places_bound = 0, ones = 0, twos = 0;
   for (const Reaction& r : mechanism_.reactions()) {
     const std::size_t terms = r.reactants.size() + r.products.size();
@@ -69,77 +100,87 @@ Compiled::Compiled(const Mechanism& mechanism)
   entries_.reserve(entries);
   one_.reserve(ones);
   two_.reserve(twos);
-  for (auto* begin : {&factor_begin_, &power_begin_, &change_begin_, &fixed_begin_}) begin->reserve(m_ + 1);
-  std::vector<double> nu(n_, 0.0);
-  factor_begin_.push_back(0);
-  power_begin_.push_back(0);
-  change_begin_.push_back(0);
-  fixed_begin_.push_back(0);
-  std::vector<std::uint32_t> factors;
-  std::vector<std::size_t> touched;
-  std::vector<JacobianPosition> places;  // (net change's species, reactant), as they come
-  places.reserve(places_bound);
-  for (const Reaction& r : mechanism_.reactions()) {
-    std::size_t count = 0;
-    const bool whole = whole_orders(r, MAX_INT_ORDER, count);
-    factors.clear();
-    for (const Term& t : r.reactants) {
-      if (whole)
-        for (int i = 0; i < static_cast<int>(t.coefficient); ++i) factors.push_back(static_cast<std::uint32_t>(t.species));
-      else
-        powers_.push_back({static_cast<std::uint32_t>(t.species), t.coefficient});
-      nu[t.species] -= t.coefficient;
-    }
-    const bool simple = whole && factors.size() <= 2;
-    const auto r_index = static_cast<std::uint32_t>(factor_begin_.size() - 1);
-    if (r_index % BLOCK == 0) {
-      const auto at = [](const auto& list) { return Range{static_cast<std::uint32_t>(list.size()), 0}; };
-      blocks_.push_back({at(other_), at(one_), at(two_), at(changes_)});
-    }
-    const auto slot = static_cast<std::uint32_t>(r_index % BLOCK);
-    if (simple && factors.size() == 1)
-      one_.push_back({slot, r_index, factors[0]});
-    else if (simple && factors.size() == 2)
-      two_.push_back({slot, r_index, factors[0], factors[1]});
-    else
-      other_.push_back({slot, r_index});
-    if (!simple) general_reactions_.push_back(r_index);
-    if (!simple && whole) factor_.insert(factor_.end(), factors.begin(), factors.end());
-    for (const Term& t : r.products) nu[t.species] += t.coefficient;
-    // Net changes in species order, each species once; a species consumed
-    // and made in equal amounts (a catalyst) has none.
-    touched.clear();
-    for (const Term& t : r.reactants) touched.push_back(t.species);
-    for (const Term& t : r.products) touched.push_back(t.species);
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (std::size_t s : touched) {
-      if (nu[s] != 0.0) {
-        change_species_.push_back(static_cast<std::uint32_t>(s));
-        change_nu_.push_back(nu[s]);
-        for (const Term& t : r.reactants)
-          places.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(t.species)});
-      }
-      nu[s] = 0.0;
-    }
-    const auto c0 = change_begin_.back(), c1 = static_cast<std::uint32_t>(change_species_.size());
-    for (std::uint32_t c = c0; c < c1; ++c) changes_.push_back({slot, change_species_[c], change_nu_[c]});
-    if (simple)
-      for (std::size_t q = 0; q < factors.size(); ++q)
-        for (std::uint32_t c = c0; c < c1; ++c)
-          entries_.push_back({change_species_[c], factors[q], factors.size() == 2 ? factors[1 - q] : NONE, r_index,
-                              change_nu_[c], change_species_[c] + std::size_t{factors[q]} * n_});
-    Block& block = blocks_.back();
-    block.other.end = static_cast<std::uint32_t>(other_.size());
-    block.one.end = static_cast<std::uint32_t>(one_.size());
-    block.two.end = static_cast<std::uint32_t>(two_.size());
-    block.changes.end = static_cast<std::uint32_t>(changes_.size());
-    factor_begin_.push_back(static_cast<std::uint32_t>(factor_.size()));
-    power_begin_.push_back(static_cast<std::uint32_t>(powers_.size()));
-    change_begin_.push_back(static_cast<std::uint32_t>(change_species_.size()));
-    for (const Term& t : r.fixed_reactants) fixed_.push_back({static_cast<std::uint32_t>(t.species), t.coefficient});
-    fixed_begin_.push_back(static_cast<std::uint32_t>(fixed_.size()));
+  for (auto* begin : {&factor_begin_, &power_begin_, &change_begin_, &fixed_begin_}) {
+    begin->reserve(m_ + 1);
+    begin->push_back(0);
   }
+  a.places.reserve(places_bound);
+}
+
+void Compiled::add_reaction(const Reaction& r, Assembly& a) {
+  const auto r_index = static_cast<std::uint32_t>(factor_begin_.size() - 1);
+  // 2a. Its factors (whole orders), or its powers; the reactants' share of
+  //     the net changes.
+  std::size_t count = 0;
+  const bool whole = whole_orders(r, MAX_INT_ORDER, count);
+  a.factors.clear();
+  for (const Term& t : r.reactants) {
+    if (whole)
+      for (int i = 0; i < static_cast<int>(t.coefficient); ++i) a.factors.push_back(static_cast<std::uint32_t>(t.species));
+    else
+      powers_.push_back({static_cast<std::uint32_t>(t.species), t.coefficient});
+    a.nu[t.species] -= t.coefficient;
+  }
+  // 2b. Its kind, in the block of the derivative it falls in.
+  const bool simple = whole && a.factors.size() <= 2;
+  if (r_index % BLOCK == 0) {
+    const auto at = [](const auto& list) { return Range{static_cast<std::uint32_t>(list.size()), 0}; };
+    blocks_.push_back({at(other_), at(one_), at(two_), at(changes_)});
+  }
+  const auto slot = static_cast<std::uint32_t>(r_index % BLOCK);
+  if (simple && a.factors.size() == 1)
+    one_.push_back({slot, r_index, a.factors[0]});
+  else if (simple && a.factors.size() == 2)
+    two_.push_back({slot, r_index, a.factors[0], a.factors[1]});
+  else
+    other_.push_back({slot, r_index});
+  if (!simple) general_reactions_.push_back(r_index);
+  if (!simple && whole) factor_.insert(factor_.end(), a.factors.begin(), a.factors.end());
+  // 2c. Its net changes.
+  add_net_changes(r, a);
+  const auto c0 = change_begin_.back(), c1 = static_cast<std::uint32_t>(change_species_.size());
+  for (std::uint32_t c = c0; c < c1; ++c) changes_.push_back({slot, change_species_[c], change_nu_[c]});
+  // 2d. Its Jacobian entries, when it has at most two factors.
+  if (simple)
+    for (std::size_t q = 0; q < a.factors.size(); ++q)
+      for (std::uint32_t c = c0; c < c1; ++c)
+        entries_.push_back({change_species_[c], a.factors[q], a.factors.size() == 2 ? a.factors[1 - q] : NONE, r_index,
+                            change_nu_[c]});
+  // 2e. The ends of its lists, and its fixed reactants.
+  Block& block = blocks_.back();
+  block.other.end = static_cast<std::uint32_t>(other_.size());
+  block.one.end = static_cast<std::uint32_t>(one_.size());
+  block.two.end = static_cast<std::uint32_t>(two_.size());
+  block.changes.end = static_cast<std::uint32_t>(changes_.size());
+  factor_begin_.push_back(static_cast<std::uint32_t>(factor_.size()));
+  power_begin_.push_back(static_cast<std::uint32_t>(powers_.size()));
+  change_begin_.push_back(static_cast<std::uint32_t>(change_species_.size()));
+  for (const Term& t : r.fixed_reactants) fixed_.push_back({static_cast<std::uint32_t>(t.species), t.coefficient});
+  fixed_begin_.push_back(static_cast<std::uint32_t>(fixed_.size()));
+}
+
+void Compiled::add_net_changes(const Reaction& r, Assembly& a) {
+  for (const Term& t : r.products) a.nu[t.species] += t.coefficient;
+  // In species order, each species once; a species consumed and made in
+  // equal amounts (a catalyst) has none. Each change meets every reactant
+  // in the Jacobian.
+  a.touched.clear();
+  for (const Term& t : r.reactants) a.touched.push_back(t.species);
+  for (const Term& t : r.products) a.touched.push_back(t.species);
+  std::sort(a.touched.begin(), a.touched.end());
+  a.touched.erase(std::unique(a.touched.begin(), a.touched.end()), a.touched.end());
+  for (std::size_t s : a.touched) {
+    if (a.nu[s] != 0.0) {
+      change_species_.push_back(static_cast<std::uint32_t>(s));
+      change_nu_.push_back(a.nu[s]);
+      for (const Term& t : r.reactants)
+        a.places.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(t.species)});
+    }
+    a.nu[s] = 0.0;
+  }
+}
+
+std::vector<bool> Compiled::mark_dependences() {
   // The file's quantities that change with time or the state, each
   // through its own expression or the quantities before it.
   const auto file = mechanism_.quantities();
@@ -153,6 +194,7 @@ Compiled::Compiled(const Mechanism& mechanism)
         file_state[j] = file_state[j] || file_state[i];
       }
   }
+  // A rate changes as the quantities it reads do.
   state_flag_.assign(m_, false);
   for (std::size_t r = 0; r < m_; ++r) {
     const RateExpression& rate = mechanism_.reactions()[r].rate;
@@ -168,14 +210,24 @@ Compiled::Compiled(const Mechanism& mechanism)
     if (state) state_dependent_.push_back(static_cast<std::uint32_t>(r));
     state_flag_[r] = state;
   }
-  pattern_ = sorted_pattern(places, n_);
-  plan_state_coupling(file_state, places);
-  exact_pattern_ = has_state_coupling() ? sorted_pattern(places, n_) : pattern_;
-  plan_sparse_places();
+  return file_state;
+}
+
+void Compiled::find_constant_species() {
   std::vector<bool> changed(n_, false);
   for (const std::uint32_t i : change_species_) changed[i] = true;
   for (std::size_t i = 0; i < n_; ++i)
     if (!changed[i]) constant_.push_back(i);
+}
+
+std::vector<std::size_t> Compiled::entry_offsets(const ode::linalg::EntryMap& map) const {
+  std::vector<std::size_t> offsets;
+  offsets.reserve(entries_.size());
+  for (const JacobianEntry& e : entries_) {
+    if (!map.holds(e.row, e.column)) return {};
+    offsets.push_back(map.offset(e.row, e.column));
+  }
+  return offsets;
 }
 
 void Compiled::apply_fixed(std::span<const double> fixed, std::span<double> k) const {

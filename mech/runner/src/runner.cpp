@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "mech/problem.hpp"
 #include "ode/linalg/sparse_lu.hpp"
+#include "ode/linalg/storage_choice.hpp"
 #include "number_text.hpp"
+#include "mech/run_settings.hpp"
 #include "mech/settings_check.hpp"
 
 namespace mech {
@@ -26,11 +29,10 @@ std::string apply_named(const Mechanism& mechanism, std::span<const NamedValue> 
   return {};
 }
 
-std::size_t dense_bytes(std::size_t n) { return 2 * n * n * sizeof(double); }
-
 // The solver with the plan's storage.
-ode::Solver<double> make_solver(const Compiled& compiled, const LinearPlan& plan, ode::Method method) {
-  const std::size_t n = compiled.species_count();
+ode::Solver<double> make_solver(std::size_t n, const LinearPlan& plan, ode::Method method) {
+  // A refused plan's solver runs nothing: the narrowest storage keeps it small.
+  if (!plan.refusal.empty()) return ode::Solver<double>(n, method, ode::Band{0, 0});
   switch (plan.storage) {
     case Linear::band: return ode::Solver<double>(n, method, ode::Band{plan.lower, plan.upper});
     case Linear::sparse: return ode::Solver<double>(n, method, ode::Sparse(plan.structure));
@@ -40,59 +42,90 @@ ode::Solver<double> make_solver(const Compiled& compiled, const LinearPlan& plan
   return ode::Solver<double>(n, method);
 }
 
+// Where the plan's solver keeps each entry of J: asked of its linear
+// system, which alone knows its layout.
+ode::linalg::EntryMap plan_entries(std::size_t n, const LinearPlan& plan) {
+  if (!plan.refusal.empty()) return ode::linalg::BandSystem<double>(n, 0, 0).entries();
+  switch (plan.storage) {
+    case Linear::band: return ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).entries();
+    case Linear::sparse: return ode::linalg::SparseSystem<double>(plan.structure).entries();
+    case Linear::dense:
+    case Linear::automatic: break;
+  }
+  return ode::linalg::DenseSystem<double>(n).entries();
+}
+
 }  // namespace
 
-LinearPlan plan_linear(const Compiled& compiled, Linear requested, bool exact) {
-  const std::size_t n = compiled.species_count();
-  const auto pattern = exact ? compiled.exact_jacobian_pattern() : compiled.jacobian_pattern();
+LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern, Linear requested, Weigh weigh) {
   LinearPlan plan;
   for (const JacobianPosition& p : pattern) {
     plan.lower = std::max(plan.lower, static_cast<int>(p.row) - static_cast<int>(p.column));
     plan.upper = std::max(plan.upper, static_cast<int>(p.column) - static_cast<int>(p.row));
   }
-  // The structure the sparse solver would make; a mechanism without species has none.
-  std::size_t sparse_bytes = 0;
-  if (n > 0) {
-    const ode::Sparse sparse(pattern);
+  // Below AUTOMATIC_MIN_SPECIES the dense storage is the only candidate.
+  const bool alternatives = requested == Linear::automatic && n >= AUTOMATIC_MIN_SPECIES;
+  // The ordering, fill and schedule of the sparse LU, made only when it may
+  // be used or is to be reported; a state without components has none.
+  // A structure beyond the limit is not stored: its bytes are kept instead.
+  std::optional<ode::linalg::StorageCost> sparse;
+  std::size_t sparse_needed = 0;
+  if (n > 0 && (requested == Linear::sparse || alternatives || weigh == Weigh::every_storage)) {
+    const ode::Sparse positions(pattern);
     plan.structure = std::make_shared<const ode::linalg::SparseLu>(
-        ode::linalg::SparsePattern(n, sparse.pattern.data(), sparse.pattern.size()));
-    const ode::linalg::SparseLu& lu = *plan.structure;
-    plan.nonzeros = lu.pattern().entries();
-    plan.factor_entries = lu.factor_entries();
-    plan.updates = lu.updates();
-    sparse_bytes = (plan.nonzeros + plan.factor_entries + lu.work_size()) * sizeof(double);
-  }
-  const auto l = static_cast<std::size_t>(plan.lower), u = static_cast<std::size_t>(plan.upper);
-  // The band's J and its factors, room for the pivots' fill (ode/linalg/band_system.hpp).
-  const std::size_t band_bytes = ((l + u + 1) + (2 * l + u + 1)) * n * sizeof(double);
-
-  plan.storage = requested;
-  if (requested == Linear::automatic) {
-    plan.storage = Linear::dense;
-    if (n >= AUTOMATIC_MIN_SPECIES) {
-      const double nd = static_cast<double>(n);
-      const double dense_cost = nd * nd * nd / 3;
-      const double band_cost = 2 * l + u + 1 <= n ? nd * static_cast<double>(l) * static_cast<double>(l + u) : dense_cost;
-      const double sparse_cost = SPARSE_UPDATE_COST * static_cast<double>(plan.updates);
-      if (band_cost < dense_cost && band_cost <= sparse_cost) plan.storage = Linear::band;
-      else if (sparse_cost < dense_cost) plan.storage = Linear::sparse;
+        ode::linalg::SparsePattern(n, positions.pattern.data(), positions.pattern.size()), std::vector<std::uint32_t>{},
+        LINEAR_MEMORY_LIMIT);
+    plan.nonzeros = plan.structure->pattern().entries();
+    plan.factor_entries = plan.structure->factor_entries();
+    plan.updates = plan.structure->updates();
+    if (plan.structure->made()) {
+      sparse = ode::linalg::SparseSystem<double>(plan.structure).cost();
+    } else {
+      sparse_needed = plan.structure->bytes_needed();
+      plan.structure.reset();
     }
   }
-  plan.bytes = plan.storage == Linear::band ? band_bytes : plan.storage == Linear::sparse ? sparse_bytes : dense_bytes(n);
+  plan.storage = requested;
+  if (requested == Linear::automatic)
+    plan.storage = alternatives ? ode::linalg::choose_storage(n, ode::linalg::BandWidths{plan.lower, plan.upper}, sparse,
+                                                              LINEAR_MEMORY_LIMIT)
+                                : Linear::dense;
+  switch (plan.storage) {
+    case Linear::band: plan.bytes = ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).cost().bytes; break;
+    case Linear::sparse: plan.bytes = sparse ? sparse->bytes : sparse_needed; break;
+    case Linear::dense:
+    case Linear::automatic: plan.bytes = ode::linalg::DenseSystem<double>(n).cost().bytes; break;
+  }
+  if (plan.bytes > LINEAR_MEMORY_LIMIT || (plan.storage == Linear::sparse && !sparse && n > 0)) {
+    char text[200];
+    std::snprintf(text, sizeof text, "the %s Jacobian and its LU of %zu species would need %.1f GB of memory, more than the %.0f GB a run may use",
+                  linear_name(plan.storage), n, static_cast<double>(plan.bytes) / 1e9,
+                  static_cast<double>(LINEAR_MEMORY_LIMIT) / 1e9);
+    plan.refusal = text;
+  }
+  // A plan that runs keeps no structure it will not use.
+  if (weigh == Weigh::candidates && plan.storage != Linear::sparse) plan.structure.reset();
   return plan;
+}
+
+LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh, bool exact) {
+  return plan_linear(compiled.species_count(), exact ? compiled.exact_jacobian_pattern() : compiled.jacobian_pattern(),
+                     requested, weigh);
 }
 
 Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<const ConservedTotal> totals)
     : compiled_(compiled),
       shared_(shared),
       totals_(totals),
-      linear_(plan_linear(compiled, shared.linear, shared.rtol < EXACT_JACOBIAN_BELOW_RTOL)),
-      solver_(make_solver(compiled, linear_, shared.method)),
+      model_(compiled),
+      linear_(plan_linear(compiled, shared.linear, Weigh::candidates, shared.rtol < EXACT_JACOBIAN_BELOW_RTOL)),
+      solver_(make_solver(model_.size(), linear_, shared.method)),
       k_(compiled.reaction_count()),
-      y_(compiled.species_count()),
-      atol_(compiled.species_count()),
+      y_(model_.size()),
+      atol_(model_.size()),
       fixed_(compiled.mechanism().fixed_species().size()),
       drift_(totals.size()) {
+  model_.use_storage(plan_entries(model_.size(), linear_));
   timed_.reserve(compiled.reaction_count());
   // The shared settings' quantities, made once: a case allocates nothing.
   environment_problem_ = make_environment(shared.environment, shared.definitions, environment_);
@@ -184,7 +217,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   result_.t = out.t_reached = shared_.t0;
   wall_seconds_ = 0;
   std::fill(drift_.begin(), drift_.end(), Drift{});
-  std::string error = shared_.times.empty() ? "no output times" : resolve(c);
+  std::string error = shared_.times.empty() ? "no output times" : !linear_.refusal.empty() ? linear_.refusal : resolve(c);
   if (!error.empty()) {
     result_.status = out.status = ode::Status::bad_argument;
     std::snprintf(result_.message.data(), result_.message.size(), "%s", error.c_str());
@@ -193,7 +226,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   }
   for (std::size_t t = 0; t < totals_.size(); ++t) drift_[t].initial = totals_[t].value(y_);
 
-  const std::size_t n = compiled_.species_count();
+  const std::size_t n = model_.size();
   const std::span<const double> times(shared_.times);
   // A row at t0 itself is the initial state; the solver gets the rest.
   std::size_t first = 0;
@@ -213,13 +246,13 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   settings.atol_each = atol_;
   settings.first_step = shared_.first_step;
   settings.max_steps = shared_.max_steps;
-  settings.constant = compiled_.constant_species();
+  settings.constant = model_.constant_components();
   const std::span<double> later = states.empty() ? states : states.subspan(first * n);
 
   const auto start = std::chrono::steady_clock::now();
   if (timed_.empty()) {
     settings.autonomous = true;
-    integrate(ode::Problem{Rhs{&compiled_, k_}, Jacobian{&compiled_, k_}}, settings, times.subspan(first), later,
+    integrate(ode::Problem{ModelRhs{&model_, k_}, ModelJacobian{&model_, k_}}, settings, times.subspan(first), later,
               on_row, on_step, nullptr);
   } else {
     // The rates change with time, so f does: the solver forms df/dt.
@@ -233,7 +266,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
       sun_kinks(shared_.t0, times.back(), stops_);
       settings.stops = stops_;
     }
-    integrate(ode::Problem{TimedRhs{&rates}, TimedJacobian{&rates}}, settings, times.subspan(first), later, on_row,
+    integrate(ode::Problem{TimedRhs{&rates, &model_}, TimedJacobian{&rates}}, settings, times.subspan(first), later, on_row,
               on_step, &rates);
     if (rates.failure().happened) report_rate_failure(rates);
   }

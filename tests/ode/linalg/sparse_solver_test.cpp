@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/mechanism_generator.hpp"
+#include "support/mechanism_generator.hpp"
 #include "mech/compiled.hpp"
 #include "mech/parse.hpp"
 #include "ode/solver.hpp"
@@ -53,10 +53,10 @@ const Source sources[] = {{"pollu.eqn", 0}, {"generated", 200}};
 
 void load_source(Loaded& m, const Source& s) {
   if (s.species == 0) return load(m, read_file(std::string(MECHANISMS_DIR) + "/" + s.name), s.name);
-  bench::GeneratedSize size;
+  support::GeneratedSize size;
   size.species = s.species;
   size.reactions = 3 * s.species;
-  load(m, bench::generated_mechanism(size), s.name);
+  load(m, support::generated_mechanism(size), s.name);
 }
 
 // The initial state, every species at least a little above zero (so that

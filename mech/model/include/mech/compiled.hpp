@@ -30,6 +30,7 @@
 
 #include "mech/environment.hpp"
 #include "mech/mechanism.hpp"
+#include "ode/linalg/entry_map.hpp"
 
 namespace mech {
 
@@ -172,6 +173,16 @@ class Compiled {
   template <class Matrix>
   void jacobian(std::span<const double> k, std::span<const double> y, Matrix&& J,
                 Layout layout = Layout::any) const;
+  // Where each entry jacobian() adds to lives in the storage `map`
+  // describes, in the order it adds them; empty when the storage does not
+  // hold every one of them.
+  std::vector<std::size_t> entry_offsets(const ode::linalg::EntryMap& map) const;
+  // jacobian() with the entries added at those offsets of J.data() (J in
+  // the storage they were worked out for): the same sums in the same order.
+  // Empty offsets: through J(i, j).
+  template <class Matrix>
+  void jacobian_at(std::span<const double> k, std::span<const double> y, std::span<const std::size_t> offsets,
+                   Matrix&& J) const;
 
   // Whole orders up to this many are kept as repeated factors.
   static constexpr int MAX_INT_ORDER = 4;
@@ -184,6 +195,17 @@ class Compiled {
   };
 
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+  // The constructor's steps, in order (compiled.cpp): the lists sized, each
+  // reaction added, the rates' dependences on time and state marked, the
+  // species no reaction changes found. Assembly: what they share.
+  struct Assembly;
+  void reserve_lists(Assembly& a);
+  void add_reaction(const Reaction& r, Assembly& a);
+  void add_net_changes(const Reaction& r, Assembly& a);
+  // The file's quantities that read the state (step 3).
+  std::vector<bool> mark_dependences();
+  void find_constant_species();
   // y[s], or exactly 1 for an absent factor (which leaves a product's bits
   // as they are). The load always happens (y[0] for an absent one) so
   // that the choice is a select, not a branch that first- and
@@ -265,14 +287,12 @@ class Compiled {
 
   // d f[row] / d y[column] += nu * (k[reaction] * y[other]) for a reaction
   // of at most two factors: one entry per net change and factor (other is
-  // the second factor, or NONE), in reaction order. offset: row + column
-  // * n, the element's place in dense column-major storage of leading
-  // dimension n (the solver's), so that there the entry is one
-  // multiply-add at a known address.
+  // the second factor, or NONE), in reaction order. entry_offsets() places
+  // them in a solver's storage, so that there each is one multiply-add at
+  // a known address.
   struct JacobianEntry {
     std::uint32_t row, column, other, reaction;
     double nu;
-    std::size_t offset;
   };
   std::vector<JacobianEntry> entries_;
   // The sparse layouts: their places in order (the pattern and the
@@ -330,7 +350,7 @@ bool Compiled::stores(const SparseLayout& layout, const Matrix& J) {
   if (J.entries().storage_size() != layout.places.size()) return false;
   for (std::size_t p = 0; p < layout.places.size(); ++p) {
     const JacobianPosition& at = layout.places[p];
-    if (!J.holds(at.row, at.column) || J.offset(at.row, at.column) != p) return false;
+    if (!J.entries().holds(at.row, at.column) || J.entries().offset(at.row, at.column) != p) return false;
   }
   return true;
 }
@@ -338,15 +358,16 @@ bool Compiled::stores(const SparseLayout& layout, const Matrix& J) {
 template <class Matrix>
 Compiled::JacobianStorage Compiled::storage_of(const Matrix& J) const {
   JacobianStorage storage;
-  if constexpr (requires { J.data(); J.holds(0, 0); J.offset(0, 0); J.column_major(n_); J.banded(); }) {
-    if (!J.column_major(n_) && !J.banded()) {
+  if constexpr (requires { J.data(); J.entries(); }) {
+    const ode::linalg::EntryMap& map = J.entries();
+    if (!map.column_major(n_) && !map.banded()) {
       if (has_state_coupling() && stores(sparse_[1], J)) return {Layout::sparse_exact, true};
       if (stores(sparse_[0], J)) return {Layout::sparse_pattern, !has_state_coupling()};
     }
     for (const Coupling& cp : couplings_)
       for (std::uint32_t c = change_begin_[cp.reaction]; c < change_begin_[cp.reaction + 1]; ++c)
         for (std::uint32_t q = cp.species_begin; q < cp.species_end; ++q)
-          storage.holds_coupling = storage.holds_coupling && J.holds(change_species_[c], coupled_species_[q]);
+          storage.holds_coupling = storage.holds_coupling && map.holds(change_species_[c], coupled_species_[q]);
   }
   return storage;
 }
@@ -357,10 +378,13 @@ void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
   const double* kk = k.data();
   const double* yy = y.data();
   bool done = false;
-  if constexpr (requires { J.data(); J.column_major(n_); }) {
-    if (J.column_major(n_)) {
+  // Dense column-major storage of leading dimension n: each entry at a
+  // place known without asking J.
+  if constexpr (requires { J.data(); J.entries().column_major(n_); }) {
+    if (J.entries().column_major(n_)) {
       double* a = J.data();
-      for (const JacobianEntry& e : entries_) a[e.offset] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+      for (const JacobianEntry& e : entries_)
+        a[e.row + std::size_t{e.column} * n_] += e.nu * (kk[e.reaction] * factor(yy, e.other));
       done = true;
     } else if (layout != Layout::any) {
       double* a = J.data();
@@ -374,6 +398,22 @@ void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
   }
   if (!done)
     for (const JacobianEntry& e : entries_) J(e.row, e.column) += e.nu * (kk[e.reaction] * factor(yy, e.other));
+  for (const std::uint32_t r : general_reactions_) general_jacobian(r, k, y, J);
+}
+
+template <class Matrix>
+void Compiled::jacobian_at(std::span<const double> k, std::span<const double> y,
+                           std::span<const std::size_t> offsets, Matrix&& J) const {
+  if (offsets.empty()) return jacobian(k, y, J);
+  const double* kk = k.data();
+  const double* yy = y.data();
+  const std::size_t* at = offsets.data();
+  const JacobianEntry* entries = entries_.data();
+  double* a = J.data();
+  for (std::size_t q = 0, count = entries_.size(); q < count; ++q) {
+    const JacobianEntry& e = entries[q];
+    a[at[q]] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+  }
   for (const std::uint32_t r : general_reactions_) general_jacobian(r, k, y, J);
 }
 

@@ -15,11 +15,12 @@
 
 namespace mech {
 
-// How a run stores and factorises the Jacobian of its species: the whole
+// How a run stores and factorises the Jacobian of its state: the whole
 // matrix, the band that holds its pattern, or its pattern alone (the sparse
-// LU, docs/linear-algebra.md). automatic picks one from the number of
-// species and the pattern (mech/runner.hpp, plan_linear).
-enum class Linear { dense, band, sparse, automatic };
+// LU, docs/linear-algebra.md). automatic picks one from the size of the
+// state and the pattern (mech/runner.hpp, plan_linear). The solver's own
+// storage enum: one name for each storage across the layers.
+using Linear = ode::Storage;
 
 // "dense", "band", "sparse", "auto": the word the command line and the
 // Python module take.

@@ -24,6 +24,7 @@
 
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
+#include "mech/model.hpp"
 #include "mech/run_settings.hpp"
 #include "mech/timed_rates.hpp"
 #include "ode/solver.hpp"
@@ -57,30 +58,51 @@ struct Outcome {
 };
 
 // How a run stores and factorises its Jacobian, worked out from the
-// mechanism's pattern (Compiled::jacobian_pattern, the diagonal added).
-// automatic: dense below AUTOMATIC_MIN_SPECIES species, which keeps every
-// small mechanism's bits; above, whichever of dense, band and sparse costs
-// the fewest operations per factorisation, a sparse update counted as
-// SPARSE_UPDATE_COST dense ones (measured: docs/mechanisms.md, MCM).
+// model's pattern (the diagonal added). automatic: dense below
+// AUTOMATIC_MIN_SPECIES components, which keeps every small mechanism's
+// bits; above, whichever of dense, band and sparse the one storage choice
+// prefers (ode/linalg/storage_choice.hpp: the fewest operations per
+// factorisation, as each linear system reports them).
 struct LinearPlan {
   Linear storage = Linear::dense;  // dense, band or sparse: never automatic
   int lower = 0, upper = 0;        // the band that holds the pattern
-  std::size_t nonzeros = 0;        // the pattern's entries, the diagonal among them
-  std::size_t factor_entries = 0;  // the sparse factors' entries after ordering: the pattern and its fill
-  std::size_t updates = 0;         // multiply-subtracts of one sparse factorisation
+  // Of the sparse LU, when it was weighed (else 0; also when its structure
+  // was refused for its size): the pattern's entries,
+  // the diagonal among them; the factors' entries after ordering (the
+  // pattern and its fill); the multiply-subtracts of one factorisation.
+  std::size_t nonzeros = 0;
+  std::size_t factor_entries = 0;
+  std::size_t updates = 0;
   std::size_t bytes = 0;           // J and its factors in the chosen storage
   // The sparse ordering, fill and schedule the counts came from, kept so
   // that a sparse solver is made from it rather than worked out again.
   std::shared_ptr<const ode::linalg::SparseLu> structure;
+  // "" or why no run can take this plan: its linear system would need more
+  // than LINEAR_MEMORY_LIMIT bytes (the bytes it would need, the sparse
+  // schedule's indices among them, are in bytes and in the message).
+  std::string refusal;
 };
 
 inline constexpr std::size_t AUTOMATIC_MIN_SPECIES = 30;
-inline constexpr double SPARSE_UPDATE_COST = 5;
+// The most bytes a run's Jacobian, its factors and the sparse structure
+// may take: a sweep's limit of rows (cli/src/sweep_command.cpp).
+inline constexpr std::size_t LINEAR_MEMORY_LIMIT = 2'000'000'000;
 
-// requested: dense, band, sparse or automatic (resolved here). exact: of
-// Compiled::exact_jacobian_pattern(), which holds the coefficients'
-// dependence on the state, rather than of jacobian_pattern().
-LinearPlan plan_linear(const Compiled& compiled, Linear requested, bool exact = false);
+// Which storages a plan works out. candidates: only those the request may
+// pick (the sparse LU's ordering is made for --linear sparse, and for
+// automatic from AUTOMATIC_MIN_SPECIES on, never for dense or band);
+// every_storage: the sparse LU's counts too, for a report of all of them.
+enum class Weigh { candidates, every_storage };
+
+// requested: dense, band, sparse or automatic (resolved here; automatic
+// takes only what fits within LINEAR_MEMORY_LIMIT).
+LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern, Linear requested,
+                       Weigh weigh = Weigh::every_storage);
+// Of the mechanism's pattern; exact: of Compiled::exact_jacobian_pattern(),
+// which holds the coefficients' dependence on the state, rather than of
+// jacobian_pattern().
+LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh = Weigh::every_storage,
+                       bool exact = false);
 
 // Below this relative tolerance a run's band or sparse storage holds the
 // exact Jacobian of a mechanism with coefficients of the state (RO2; a
@@ -99,7 +121,7 @@ class Runner {
   Runner(const Compiled& compiled, const RunSettings& shared, std::span<const ConservedTotal> totals = {});
 
   // Integrates one case from shared.t0 through shared.times. Each row is
-  // written into states (times x species, row by row) unless states is
+  // written into states (times x model().size(), row by row) unless states is
   // empty, and handed to on_row; rows not reached are left as they were.
   // A row at t0 itself is the case's initial state.
   Outcome run(const CaseSettings& c, std::span<double> states, const RowFn& on_row = {}, const StepFn& on_step = {});
@@ -113,6 +135,8 @@ class Runner {
   double wall_seconds() const { return wall_seconds_; }
   // The storage every run of this runner uses.
   const LinearPlan& linear() const { return linear_; }
+  // What a run integrates: the size and names of its rows' components.
+  const MechanismModel& model() const { return model_; }
 
  private:
   // The case's values resolved into the work arrays; "" or what is wrong.
@@ -129,6 +153,7 @@ class Runner {
   const Compiled& compiled_;
   const RunSettings& shared_;
   std::span<const ConservedTotal> totals_;
+  MechanismModel model_;
   LinearPlan linear_;
   ode::Solver<double> solver_;
   std::vector<double> k_, y_, atol_, fixed_;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-namespace bench {
+namespace support {
 
 std::string generated_mechanism(const GeneratedSize& size) {
   const std::size_t n = size.species;
@@ -33,4 +33,4 @@ std::string generated_mechanism(const GeneratedSize& size) {
   return text;
 }
 
-}  // namespace bench
+}  // namespace support

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <string>
 
-namespace bench {
+namespace support {
 
 struct GeneratedSize {
   std::size_t species = 500;
@@ -26,4 +26,4 @@ struct GeneratedSize {
 
 std::string generated_mechanism(const GeneratedSize& size);
 
-}  // namespace bench
+}  // namespace support
