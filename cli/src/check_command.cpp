@@ -7,8 +7,11 @@
 #include "help.hpp"
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
+#include "mech/default_atol.hpp"
+#include "mech/method_name.hpp"
 #include "mech/rate_laws.hpp"
 #include "mech/runner.hpp"
+#include "ode/solver/method_choice.hpp"
 #include "options.hpp"
 #include "table.hpp"
 
@@ -63,6 +66,21 @@ std::string units_line(const mech::Mechanism& m) {
     line += "; initial values times CFACTOR = ";
     append_number(line, m.cfactor());
   }
+  return line + "\n";
+}
+
+// What a run of the file takes unless told otherwise, and why: the
+// absolute tolerance fits the file's units (mech/default_atol.hpp).
+std::string defaults_line(const mech::Mechanism& m) {
+  const mech::DefaultAtol atol = mech::default_atol(m);
+  const mech::RunSettings run;
+  std::string line = "defaults: atol ";
+  append_number(line, atol.value);
+  line.append(" since ").append(atol.reason).append("; rtol ");
+  append_number(line, run.rtol);
+  line.append("; method ").append(mech::method_name(run.method));
+  if (run.method == ode::Method::automatic)
+    line.append(" (").append(ode::method_key(ode::detail::choose_method(run.method, run.rtol))).append(" at that rtol)");
   return line + "\n";
 }
 
@@ -143,6 +161,7 @@ int check_command(int argc, char** argv) {
   for (std::size_t i = 0; i < totals.size(); ++i) out += (i ? ", " : " ") + totals[i].text;
   out += "\n";
   out += units_line(m);
+  out += defaults_line(m);
   out += rate_laws_line(m);
   out += names_line("fixed", m.fixed_species());
   if (m.files().size() > 1) out += names_line("files", m.files());

@@ -11,6 +11,7 @@
 #include "help.hpp"
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
+#include "mech/default_atol.hpp"
 #include "mech/run.hpp"
 #include "mech/settings_check.hpp"
 #include "options.hpp"
@@ -132,6 +133,7 @@ int run_command(int argc, char** argv) {
   const Loaded loaded = load_or_report(o.mechanism, o.include_dirs);
   if (!loaded.mechanism) return loaded.status;
   const mech::Mechanism& m = *loaded.mechanism;
+  const std::string atol_reason = o.atol ? "as given" : "by default, since " + mech::default_atol(m).reason;
   take_run_defaults(m, o);
   if (times.empty() && !output_times(o, times, error)) return usage_error(error);
   const mech::Compiled compiled(m);
@@ -173,7 +175,8 @@ int run_command(int argc, char** argv) {
   PlotData plot;
   if (!o.plot.empty())
     for (const TableColumn& c : table.columns()) plot.names.push_back(c.name);
-  SummaryTable ending{.units = units_text(units), .last_time = 0, .monitored = {}};
+  SummaryTable ending{.units = units_text(units), .last_time = 0, .monitored = {}, .asked = settings.method,
+                      .rtol = settings.rtol, .atol = settings.atol, .atol_reason = atol_reason};
   for (const TableColumn& c : monitored) ending.monitored.emplace_back(c.name, 0.0);
   Progress progress(times.front(), times.back());
   bool writing = true;

@@ -113,7 +113,7 @@ int sweep_command(int argc, char** argv) {
   const unsigned pool = ensemble::pool_threads(o.threads, count);
   table.mechanism_name = m.file_name();
   table.mechanism_sha256 = sha256_hex(m.source());
-  table.settings_json = settings_json(settings, vary, pool);
+  table.settings_json = settings_json(settings, vary, pool, cases);
   table.version = KINSIM_VERSION;
 
   // 2. The table's file (opened and locked), then the runs, then the table.

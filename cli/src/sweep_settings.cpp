@@ -1,6 +1,7 @@
 #include "sweep_settings.hpp"
 
 #include "json.hpp"
+#include "ode/solver/method_choice.hpp"
 
 namespace cli {
 
@@ -20,9 +21,19 @@ std::string by_name(const std::vector<Named>& pairs) {
   return json::object(members);
 }
 
+// The method the cases ran: the one asked for, or the one automatic chose
+// for their rtol; automatic still when cases of different rtol ran different ones.
+ode::Method method_run(const mech::RunSettings& s, std::span<const mech::CaseSettings> cases) {
+  const ode::Method shared = ode::detail::choose_method(s.method, s.rtol);
+  for (const mech::CaseSettings& c : cases)
+    if (ode::detail::choose_method(s.method, c.rtol.value_or(s.rtol)) != shared) return s.method;
+  return shared;
+}
+
 }  // namespace
 
-std::string settings_json(const mech::RunSettings& s, const std::vector<std::string>& vary, unsigned threads) {
+std::string settings_json(const mech::RunSettings& s, const std::vector<std::string>& vary, unsigned threads,
+                          std::span<const mech::CaseSettings> cases) {
   std::vector<std::string> times, varied;
   for (const double t : s.times) times.push_back(json::number(t));
   for (const std::string& v : vary) varied.push_back(json::quoted(v));
@@ -31,7 +42,7 @@ std::string settings_json(const mech::RunSettings& s, const std::vector<std::str
       {"atol_by_species", by_name(s.atol_by_species)},
       {"initial", by_name(s.initial)},
       {"max_steps", json::number(s.max_steps)},
-      {"method", json::quoted(ode::method_key(s.method))},
+      {"method", json::quoted(ode::method_key(method_run(s, cases)))},
       {"rates", by_name(s.rates)},
       {"rtol", json::number(s.rtol)},
       {"t0", json::number(s.t0)},

@@ -7,14 +7,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "mech/method_name.hpp"
+
 namespace kinsim_python {
 
+// The command line's names (mech/method_name.hpp), "auto" among them.
 ode::Method method_from_name(const std::string& name) {
-  if (name == "rodas5p") return ode::Method::rodas5p;
-  if (name == "rodas4") return ode::Method::rodas4;
-  if (name == "kaps_rentrop") return ode::Method::kaps_rentrop;
-  if (name == "cash_karp") return ode::Method::cash_karp;
-  throw py::value_error("unknown method '" + name + "': rodas5p, rodas4, kaps_rentrop or cash_karp");
+  ode::Method method = ode::Method::automatic;
+  if (!mech::method_from_name(name, method))
+    throw py::value_error("unknown method '" + name + "': " + mech::method_names());
+  return method;
 }
 
 std::string type_name(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
