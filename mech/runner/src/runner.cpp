@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "mech/problem.hpp"
 #include "ode/linalg/sparse_lu.hpp"
@@ -93,6 +94,8 @@ Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<co
       fixed_(compiled.mechanism().fixed_species().size()),
       drift_(totals.size()) {
   timed_.reserve(compiled.reaction_count());
+  every_species_.resize(compiled.species_count());
+  std::iota(every_species_.begin(), every_species_.end(), std::size_t{0});
   // The shared settings' quantities, made once: a case allocates nothing.
   environment_problem_ = make_environment(shared.environment, shared.definitions, environment_);
 }
@@ -214,6 +217,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   settings.first_step = shared_.first_step;
   settings.max_steps = shared_.max_steps;
   settings.constant = compiled_.constant_species();
+  if (shared_.non_negative) settings.non_negative = every_species_;
   const std::span<double> later = states.empty() ? states : states.subspan(first * n);
 
   const auto start = std::chrono::steady_clock::now();
