@@ -7,8 +7,11 @@
 #include "help.hpp"
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
+#include "mech/default_atol.hpp"
+#include "mech/method_name.hpp"
 #include "mech/rate_laws.hpp"
 #include "mech/runner.hpp"
+#include "ode/solver/method_choice.hpp"
 #include "options.hpp"
 #include "table.hpp"
 
@@ -63,6 +66,21 @@ std::string units_line(const mech::Mechanism& m) {
     line += "; initial values times CFACTOR = ";
     append_number(line, m.cfactor());
   }
+  return line + "\n";
+}
+
+// What a run of the file takes unless told otherwise, and why: the
+// absolute tolerance fits the file's units (mech/default_atol.hpp).
+std::string defaults_line(const mech::Mechanism& m) {
+  const mech::DefaultAtol atol = mech::default_atol(m);
+  const mech::RunSettings run;
+  std::string line = "defaults: atol ";
+  append_number(line, atol.value);
+  line.append(" since ").append(atol.reason).append("; rtol ");
+  append_number(line, run.rtol);
+  line.append("; method ").append(mech::method_name(run.method));
+  if (run.method == ode::Method::automatic)
+    line.append(" (").append(ode::method_key(ode::detail::choose_method(run.method, run.rtol))).append(" at that rtol)");
   return line + "\n";
 }
 
@@ -127,8 +145,7 @@ int check_command(int argc, char** argv) {
   std::string error;
   if (!read_command_line(argc, argv, 2, check_options(), o, error)) return usage_error(error);
   if (o.help) {
-    std::fputs(check_help().c_str(), stdout);
-    return finish_standard_output();
+    return write_standard_output(check_help());
   }
   const std::string& path = o.mechanism;
   if (path.empty()) return usage_error("check needs a mechanism file");
@@ -152,6 +169,7 @@ int check_command(int argc, char** argv) {
            " species joined by too many reactions to eliminate in time; their totals are unknown)";
   out += "\n";
   out += units_line(m);
+  out += defaults_line(m);
   out += rate_laws_line(m);
   out += names_line("fixed", m.fixed_species());
   if (m.files().size() > 1) out += names_line("files", m.files());

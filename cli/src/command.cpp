@@ -50,8 +50,7 @@ namespace {
 int dispatch(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(HELP, stdout);
-    return finish_standard_output();
+    return write_standard_output(HELP);
   }
   if (command == "run") return run_command(argc, argv);
   if (command == "check") return check_command(argc, argv);

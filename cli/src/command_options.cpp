@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "mech/environment.hpp"
+#include "mech/method_name.hpp"
 #include "mech/settings_check.hpp"
 #include "option_values.hpp"
 #include "options.hpp"
@@ -29,6 +30,19 @@ constexpr Option LINEAR{.name = "--linear", .value = "dense|band|sparse|auto",
                         .read = [](O& o, std::string_view name, const std::string& value, std::string& error) {
                           if (!mech::linear_from_name(value, o.linear)) {
                             error.assign(name).append(": '").append(value).append("' is not dense, band, sparse or auto");
+                            return false;
+                          }
+                          return true;
+                        }};
+
+constexpr Option METHOD{.name = "--method", .value = "NAME",
+                        .help = "the solver's method, one it names (a name it\n"
+                                "lacks lists them), or auto: chosen from rtol",
+                        .fallback = "rodas5p",
+                        .read = [](O& o, std::string_view name, const std::string& value, std::string& error) {
+                          if (!mech::method_from_name(value, o.method)) {
+                            error.assign(name).append(": '").append(value).append("' is not ").append(
+                                mech::method_names());
                             return false;
                           }
                           return true;
@@ -128,10 +142,17 @@ constexpr std::array SHARED = {
            .read = store<&O::rtol, number>},
     Option{.name = "--atol", .value = "A,NAME=A,...",
            .help = "absolute tolerance of every species (A), or of some\n"
-                   "(NAME=A); both may be given: --atol 1e-10,O=1e-3",
-           .fallback = "1e-12",
+                   "(NAME=A); both may be given: --atol 1e-10,O=1e-3.\n"
+                   "Default: 1 for a file in molecules cm-3 (one with a\n"
+                   "fixed M or AIR, a CFACTOR, or rates that read the\n"
+                   "air), else 1e-12",
            .read = [](O& o, std::string_view name, const std::string& value, std::string& error) {
-             return name_values(name, value, o.atol_by_species, &o.atol, error);
+             double every = 0;
+             if (!name_values(name, value, o.atol_by_species, &every, error)) return false;
+             // Only a plain A replaces the mechanism's default.
+             for (const std::string& item : split(value, ','))
+               if (item.find('=') == std::string::npos) o.atol = every;
+             return true;
            }},
     Option{.name = "--temp", .value = "T", .help = "temperature in K (default: TEMP of the file, else 298.15)",
            .read = store<&O::temperature, optional_number>},
@@ -151,6 +172,7 @@ constexpr std::array SHARED = {
     Option{.name = "--species", .value = "A,B", .help = "the columns to write (default: every species, in\nfile order)",
            .read = store<&O::species, name_list>},
     LINEAR,
+    METHOD,
     ENVIRONMENT[0], ENVIRONMENT[1], ENVIRONMENT[2], ENVIRONMENT[3], ENVIRONMENT[4], ENVIRONMENT[5],
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "command_options.hpp"
+#include "mech/default_atol.hpp"
 
 namespace cli {
 
@@ -11,7 +12,7 @@ mech::RunSettings run_settings(const RunOptions& o, const std::vector<double>& t
   settings.t0 = o.from;
   settings.times = times;
   settings.rtol = o.rtol;
-  settings.atol = o.atol;
+  settings.atol = o.atol.value_or(mech::PLAIN_ATOL);
   settings.atol_by_species = o.atol_by_species;
   settings.temperature = o.temperature;
   settings.initial = o.initial;
@@ -19,6 +20,7 @@ mech::RunSettings run_settings(const RunOptions& o, const std::vector<double>& t
   settings.environment = o.environment;
   settings.definitions = o.definitions;
   settings.linear = o.linear;
+  settings.method = o.method;
   return settings;
 }
 

@@ -22,7 +22,7 @@ struct RunOptions {
   std::optional<long> log_points;  // per decade
   std::optional<double> first;
   double rtol = 0;
-  double atol = 0;
+  std::optional<double> atol;  // else the mechanism's default (mech/default_atol.hpp)
   std::vector<mech::NamedValue> atol_by_species;
   std::optional<double> temperature;
   std::vector<mech::NamedValue> initial;
@@ -40,6 +40,7 @@ struct RunOptions {
   std::string units;                      // run's --units: "ppb", "ppm" or empty for the file's
   std::optional<double> air;              // run's --air: molecules cm-3
   mech::Linear linear = mech::Linear::automatic;  // --linear
+  ode::Method method = ode::Method::rodas5p;      // --method
 };
 
 // Reads argv[first ..] as run's (sweep's) options; on a problem returns

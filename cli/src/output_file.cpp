@@ -112,4 +112,14 @@ int finish_standard_output() {
   return EXIT_IO;
 }
 
+int write_standard_output(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && errno != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "kinsim: cannot write standard output: %s\n", std::strerror(error));
+    return EXIT_IO;
+  }
+  return finish_standard_output();
+}
+
 }  // namespace cli

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -67,5 +68,8 @@ class OutputFiles {
 // Flushes standard output; on failure says so on standard error
 // ("kinsim: cannot write standard output: reason") and returns EXIT_IO.
 int finish_standard_output();
+// Writes text to standard output and finishes it: a failed write is said
+// with its own reason, which a later flush no longer knows.
+int write_standard_output(std::string_view text);
 
 }  // namespace cli

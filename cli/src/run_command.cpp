@@ -11,6 +11,7 @@
 #include "help.hpp"
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
+#include "mech/default_atol.hpp"
 #include "mech/run.hpp"
 #include "mech/settings_check.hpp"
 #include "options.hpp"
@@ -126,8 +127,7 @@ int run_command(int argc, char** argv) {
   std::string error;
   if (!read_run_options(argc, argv, 2, o, error)) return usage_error(error);
   if (o.help) {
-    std::fputs(run_help().c_str(), stdout);
-    return finish_standard_output();
+    return write_standard_output(run_help());
   }
   if (o.mechanism.empty()) return usage_error("run needs a mechanism file");
   std::vector<double> times;
@@ -136,6 +136,7 @@ int run_command(int argc, char** argv) {
   const Loaded loaded = load_or_report(o.mechanism, o.include_dirs);
   if (!loaded.mechanism) return loaded.status;
   const mech::Mechanism& m = *loaded.mechanism;
+  const std::string atol_reason = o.atol ? "as given" : "by default, since " + mech::default_atol(m).reason;
   take_run_defaults(m, o);
   if (times.empty() && !output_times(o, times, error)) return usage_error(error);
   const mech::Compiled compiled(m);
@@ -203,7 +204,8 @@ int run_command(int argc, char** argv) {
   PlotData plot;
   if (!o.plot.empty())
     for (const TableColumn& c : header.columns) plot.names.push_back(c.name);
-  SummaryTable ending{.units = units_text(units), .last_time = 0, .monitored = {}};
+  SummaryTable ending{.units = units_text(units), .last_time = 0, .monitored = {}, .asked = settings.method,
+                      .rtol = settings.rtol, .atol = settings.atol, .atol_reason = atol_reason};
   for (const TableColumn& c : monitored) ending.monitored.emplace_back(c.name, 0.0);
   Progress progress(times.front(), times.back());
   bool writing = true;

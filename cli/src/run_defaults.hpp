@@ -1,6 +1,7 @@
-// The output times a model file states (TSTART, TEND, DT of its
-// initialisation code) stand in for --from, --to and --every when the
-// command line gives no end time of its own.
+// What a model file implies stands in for options the command line leaves
+// out: the output times it states (TSTART, TEND, DT of its initialisation
+// code) for --from, --to and --every when no end time is given, and the
+// absolute tolerance its units call for (mech/default_atol.hpp) for --atol.
 #pragma once
 
 #include "mech/mechanism.hpp"

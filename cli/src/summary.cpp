@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "mech/method_name.hpp"
+
 namespace cli {
 
 namespace {
@@ -22,6 +24,12 @@ std::string summary_text(const mech::RunResult& r, const std::vector<mech::Conse
   out += "evaluations  " + std::to_string(s.rhs_evals) + " derivative, " + std::to_string(s.jac_evals) +
          " Jacobian, " + std::to_string(s.lu_decompositions) + " LU\n";
   out += "wall time    " + g(r.wall_seconds, 3) + " s\n";
+  out += "method       ";
+  out += mech::method_name(r.solver.method);
+  if (table.asked == ode::Method::automatic) out += " (auto: chosen for rtol " + g(table.rtol) + ")";
+  out += "\ntolerance    rtol " + g(table.rtol) + ", atol " + g(table.atol);
+  if (!table.atol_reason.empty()) out += " " + table.atol_reason;
+  out += '\n';
   out += "linear       ";
   out += r.solver.storage == ode::Storage::sparse ? "sparse" : r.solver.storage == ode::Storage::band ? "band" : "dense";
   out += " Jacobian and LU\n";

@@ -76,8 +76,7 @@ int sweep_command(int argc, char** argv) {
   if (!read_sweep_options(argc, argv, 2, o, error)) return usage_error(error);
   const std::vector<std::string>& vary = o.vary;
   if (o.help) {
-    std::fputs(sweep_help().c_str(), stdout);
-    return finish_standard_output();
+    return write_standard_output(sweep_help());
   }
   if (o.mechanism.empty()) return usage_error("sweep needs a mechanism file");
   if (vary.empty()) return usage_error("sweep needs at least one --vary NAME=FROM:TO:COUNT");
@@ -150,7 +149,7 @@ int sweep_command(int argc, char** argv) {
   data.mechanism_sha256 = mechanism_sha256(m);
   data.mechanism_text = m.source();
   data.mechanism_sources = mechanism_sources_json(m);
-  data.settings_json = settings_json(settings, o.include_dirs, vary, pool);
+  data.settings_json = settings_json(settings, o.include_dirs, vary, pool, cases);
   data.version = KINSIM_VERSION;
   data.species.assign(m.species().begin(), m.species().end());
   data.written = std::move(written);

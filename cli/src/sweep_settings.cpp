@@ -1,6 +1,7 @@
 #include "sweep_settings.hpp"
 
 #include "json.hpp"
+#include "ode/solver/method_choice.hpp"
 
 namespace cli {
 
@@ -43,10 +44,20 @@ std::string quoted_all(const std::vector<std::string>& texts) {
   return json::array(items);
 }
 
+// The method the cases ran: the one asked for, or the one automatic chose
+// for their rtol; automatic still when cases of different rtol ran different ones.
+ode::Method method_run(const mech::RunSettings& s, std::span<const mech::CaseSettings> cases) {
+  const ode::Method shared = ode::detail::choose_method(s.method, s.rtol);
+  for (const mech::CaseSettings& c : cases)
+    if (ode::detail::choose_method(s.method, c.rtol.value_or(s.rtol)) != shared) return s.method;
+  return shared;
+}
+
 }  // namespace
 
 std::string settings_json(const mech::RunSettings& s, const std::vector<std::string>& include_dirs,
-                          const std::vector<std::string>& vary, unsigned threads) {
+                          const std::vector<std::string>& vary, unsigned threads,
+                          std::span<const mech::CaseSettings> cases) {
   std::vector<std::string> times;
   for (const double t : s.times) times.push_back(json::number(t));
   return json::object({
@@ -59,7 +70,7 @@ std::string settings_json(const mech::RunSettings& s, const std::vector<std::str
       {"initial", by_name(s.initial)},
       {"linear", json::quoted(mech::linear_name(s.linear))},
       {"max_steps", json::number(s.max_steps)},
-      {"method", json::quoted(ode::method_key(s.method))},
+      {"method", json::quoted(ode::method_key(method_run(s, cases)))},
       {"rates", by_name(s.rates)},
       {"rtol", json::number(s.rtol)},
       {"t0", json::number(s.t0)},

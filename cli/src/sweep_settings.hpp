@@ -8,8 +8,11 @@
 // that changes a row, so that two tables of different rows never carry
 // the same settings. define lists [NAME, EXPR] pairs in the order given
 // (a later definition reads the earlier ones), null when there are none.
+// The method is the one the cases ran (automatic's choice for their rtol),
+// or automatic when a varied rtol made it choose more than one.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 namespace cli {
 
 std::string settings_json(const mech::RunSettings& settings, const std::vector<std::string>& include_dirs,
-                          const std::vector<std::string>& vary, unsigned threads);
+                          const std::vector<std::string>& vary, unsigned threads,
+                          std::span<const mech::CaseSettings> cases = {});
 
 }  // namespace cli

@@ -8,13 +8,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "mech/method_name.hpp"
+
 namespace kinsim_python {
 
+// The command line's names (mech/method_name.hpp), "auto" among them.
 ode::Method method_from_name(const std::string& name) {
-  // By the library's own names of its methods (automatic is not one to choose here).
-  for (const ode::Method m : {ode::Method::rodas5p, ode::Method::rodas4, ode::Method::kaps_rentrop, ode::Method::cash_karp})
-    if (name == ode::method_key(m)) return m;
-  throw py::value_error("unknown method '" + name + "': rodas5p, rodas4, kaps_rentrop or cash_karp");
+  ode::Method method = ode::Method::automatic;
+  if (!mech::method_from_name(name, method))
+    throw py::value_error("unknown method '" + name + "': " + mech::method_names());
+  return method;
 }
 
 std::string type_name(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }

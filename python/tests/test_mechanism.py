@@ -122,6 +122,17 @@ def test_solver_failure_raises_with_its_status():
     assert not r.ok and len(r.t) < 2
 
 
+def test_the_methods_go_by_the_command_lines_names():
+    m = kinsim.Mechanism(CHAIN)
+    times = [0.1, 1.0, 10.0]
+    runs = {name: m.run(times, rtol=1e-3, method=name) for name in ("rodas4", "rodas5p", "auto", "automatic")}
+    assert runs["rodas4"].stats["steps"] != runs["rodas5p"].stats["steps"]
+    # auto at a loose rtol is Rodas4, step for step and bit for bit
+    for name in ("auto", "automatic"):
+        assert runs[name].stats == runs["rodas4"].stats
+        assert runs[name].y.tolist() == runs["rodas4"].y.tolist()
+
+
 def test_bad_settings_are_value_errors():
     m = kinsim.Mechanism(CHAIN)
     with pytest.raises(ValueError, match="Q"):

@@ -156,6 +156,8 @@ TEST(Cli, CheckPrintsTheSummaryAndWarnings) {
             "conserved: A - B, A + C\n"
             "units: concentrations as the file gives them (KPP's convention: molecules cm-3), rates and time in "
             "seconds\n"
+            "defaults: atol 1e-12 since the file states no air density (its units are its own); rtol 1e-06; "
+            "method rodas5p\n"
             "memory: dense Jacobian and LU, 2 x 3^2 doubles = 0.1 KiB\n"
             // C's own entry is no non-zero of the Jacobian, but the storages keep it
             "pattern: 7 non-zeros of 3^2, the Jacobian's 6 and 1 of the diagonal, 7 in the sparse LU after ordering, "

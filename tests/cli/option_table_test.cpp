@@ -40,11 +40,13 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
       {"--log", "3", [](auto& o) { return o.log_points == 3; }},
       {"--first", "1e-6", [](auto& o) { return o.first == 1e-6; }},
       {"--rtol", "1e-9", [](auto& o) { return o.rtol == 1e-9; }},
-      {"--atol", "O=1e-3", [](auto& o) { return o.atol == 1e-12 && o.atol_by_species.size() == 1; }},
+      // Pairs alone leave the default to the mechanism's units (mech/default_atol.hpp).
+      {"--atol", "O=1e-3", [](auto& o) { return !o.atol && o.atol_by_species.size() == 1; }},
       {"--temp", "250", [](auto& o) { return o.temperature == 250.0; }},
       {"--init", "A=1,B=2", [](auto& o) { return o.initial.size() == 2 && o.initial[1].value == 2.0; }},
       {"--rate", "R1=4", [](auto& o) { return o.rates.size() == 1 && o.rates[0].tag == "R1"; }},
       {"--linear", "sparse", [](auto& o) { return o.linear == mech::Linear::sparse; }},
+      {"--method", "auto", [](auto& o) { return o.method == ode::Method::automatic; }},
       {"--species", "C,A", [](auto& o) { return o.species == std::vector<std::string>{"C", "A"}; }},
       {"--out", "t.csv", [](auto& o) { return o.out == "t.csv"; }},
       {"--plot", "t.png", [](auto& o) { return o.plot == "t.png"; }},
@@ -81,6 +83,7 @@ TEST(OptionTable, DefaultsAreThoseOfTheRunSettings) {
   EXPECT_TRUE(read_back.atol_by_species.empty() && read_back.initial.empty() && read_back.rates.empty());
   EXPECT_FALSE(read_back.temperature.has_value());
   EXPECT_EQ(read_back.linear, defaults.linear);
+  EXPECT_EQ(read_back.method, defaults.method);
 }
 
 TEST(OptionTable, AnOptionIsGivenOnceUnlessItAddsUp) {

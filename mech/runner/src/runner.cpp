@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 
 #include "mech/problem.hpp"
@@ -127,6 +128,8 @@ Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<co
       drift_(totals.size()) {
   model_.use_storage(plan_entries(model_.size(), linear_));
   timed_.reserve(compiled.reaction_count());
+  every_species_.resize(model_.size());
+  std::iota(every_species_.begin(), every_species_.end(), std::size_t{0});
   // The shared settings' quantities, made once: a case allocates nothing.
   environment_problem_ = make_environment(shared.environment, shared.definitions, environment_);
 }
@@ -247,6 +250,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   settings.first_step = shared_.first_step;
   settings.max_steps = shared_.max_steps;
   settings.constant = model_.constant_components();
+  if (shared_.non_negative) settings.non_negative = every_species_;
   const std::span<double> later = states.empty() ? states : states.subspan(first * n);
 
   const auto start = std::chrono::steady_clock::now();

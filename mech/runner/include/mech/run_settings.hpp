@@ -37,7 +37,8 @@ struct RunSettings {
   double t0 = 0;
   std::vector<double> times;             // strictly increasing, none before t0, at least one
   double rtol = 1e-6;
-  double atol = 1e-12;                   // every species not in atol_by_species
+  double atol = 1e-12;                   // every species not in atol_by_species (a front end that is not
+                                         // told one gives mech::default_atol: mech/default_atol.hpp)
   std::vector<NamedValue> atol_by_species;
   std::optional<double> temperature;     // else the mechanism's
   std::vector<NamedValue> initial;       // by species name, replacing the file's values
@@ -48,6 +49,12 @@ struct RunSettings {
   EnvironmentSettings environment;       // the air and the place (mech/environment.hpp)
   std::vector<QuantityText> definitions; // quantities given by expressions, in order
   Linear linear = Linear::automatic;     // the Jacobian's storage
+  // Every species kept at or above zero (ode::Settings::non_negative): a
+  // step that would take one below zero by more than its tolerance is
+  // retried shorter, so the error control stays. A concentration dipping
+  // negative at a loose atol can otherwise drive a rate law that reads it,
+  // or a stiff loss term, to blow up (KPP's SAPRC file at sunrise).
+  bool non_negative = true;
 };
 
 // One case of many: every field left empty takes the shared settings'

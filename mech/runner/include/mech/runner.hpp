@@ -160,6 +160,7 @@ class Runner {
   std::vector<RateOverride> rates_;
   std::vector<std::uint32_t> timed_;  // the case's rates that change with time
   std::vector<double> stops_;         // where a step must end: SUN's kinks
+  std::vector<std::size_t> every_species_;  // 0 .. n-1: the species kept non-negative
   Environment environment_;           // the run's quantities
   std::string environment_problem_;   // "" or why they cannot be made
   std::vector<Drift> drift_;
