@@ -28,16 +28,8 @@ bool pushes(RateExpression::Op op) {
 
 double RateExpression::derivative(const RateContext& given, Moving moving) const {
   double defaults[MAX_QUANTITIES];
-  RateContext with_defaults;
-  const RateContext* c = &given;
-  if (uses_quantities_ && given.quantities == nullptr) {
-    environment_values(given, Environment{}, defaults);
-    for (std::size_t q = QUANTITY_COUNT; q < MAX_QUANTITIES; ++q) defaults[q] = 0.0;
-    with_defaults = given;
-    with_defaults.quantities = defaults;
-    c = &with_defaults;
-  }
-  const RateContext& context = *c;
+  RateContext scratch;
+  const RateContext& context = with_default_quantities(given, scratch, defaults);
   double value[MAX_STACK], slope[MAX_STACK];
   std::size_t top = 0;
   const std::span<const RateLaw> laws = rate_laws();

@@ -49,20 +49,21 @@ RateExpression::RateExpression(std::vector<Instruction> program) : program_(std:
   if (depth != 1 || deepest > MAX_STACK) throw std::invalid_argument("malformed rate expression");
 }
 
+const RateContext& RateExpression::with_default_quantities(const RateContext& given, RateContext& scratch,
+                                                           double* defaults) const {
+  if (!uses_quantities_ || given.quantities != nullptr) return given;
+  environment_values(given, Environment{}, defaults);
+  for (std::size_t q = QUANTITY_COUNT; q < MAX_QUANTITIES; ++q) defaults[q] = 0.0;
+  scratch = given;
+  scratch.quantities = defaults;
+  return scratch;
+}
+
 double RateExpression::evaluate(const RateContext& given) const {
   // Without quantities, the ones of the default settings (on the stack).
-  // (A file's own quantities are then 0.)
   double defaults[MAX_QUANTITIES];
-  RateContext with_defaults;
-  const RateContext* c = &given;
-  if (uses_quantities_ && given.quantities == nullptr) {
-    environment_values(given, Environment{}, defaults);
-    for (std::size_t q = QUANTITY_COUNT; q < MAX_QUANTITIES; ++q) defaults[q] = 0.0;
-    with_defaults = given;
-    with_defaults.quantities = defaults;
-    c = &with_defaults;
-  }
-  const RateContext& context = *c;
+  RateContext scratch;
+  const RateContext& context = with_default_quantities(given, scratch, defaults);
   double stack[MAX_STACK];
   std::size_t top = 0;  // number of values on the stack
   const std::span<const RateLaw> laws = rate_laws();

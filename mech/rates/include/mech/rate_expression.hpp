@@ -97,6 +97,12 @@ class RateExpression {
   std::size_t stack_depth() const { return depth_; }
 
  private:
+  // given, or, when the expression reads quantities and given has none, a
+  // copy of it in scratch that reads those of the default settings, made in
+  // defaults (MAX_QUANTITIES values; a file's own quantities are then 0).
+  const RateContext& with_default_quantities(const RateContext& given, RateContext& scratch,
+                                             double* defaults) const;
+
   std::vector<Instruction> program_{{Op::constant, 0, 0.0}};
   bool uses_temperature_ = false;
   bool uses_time_ = false;
