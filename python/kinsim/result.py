@@ -2,6 +2,8 @@
 
 import numpy as np
 
+from .budget import Budget
+
 # The statuses of a run that reached every output time it was asked for.
 OK_STATUSES = ("success", "event_stop", "observer_stop")
 
@@ -11,8 +13,18 @@ class Result:
     one column per species), the species names, the solver's status and
     message, the time it reached and its statistics.
 
-    A failed run keeps the rows it reached; ok tells whether it reached them all.
-    Results pickle (plain attributes and NumPy arrays).
+    A failed run keeps the rows it reached; ok (and success, as solve_ivp
+    names it) tells whether it reached them all. nfev, njev and nlu count
+    the derivatives, Jacobians and LU factorisations. Results pickle
+    (plain attributes and NumPy arrays).
+
+    A mechanism's run also carries what made it: settings (every setting,
+    as RunSettings.as_dict() gives them), temperature, environment
+    (pressure, rh, lat, lon, date), units ("molecules cm-3", "ppb" or
+    "ppm") and air (the air density the mixing ratios divide by, or None),
+    method, linear (the Jacobian's storage that ran), wall_seconds (the
+    integration alone), mechanism_name and mechanism_hash (SHA-256 of every
+    file read); and its rates, budgets and derivatives.
     """
 
     def __init__(self, t, y, species, status, message, t_reached, stats):
@@ -23,14 +35,101 @@ class Result:
         self.message = message
         self.t_reached = t_reached
         self.stats = dict(stats)
+        self.units = "molecules cm-3"
+        self.air = None
+        self.mechanism = None
+
+    @classmethod
+    def of_run(cls, mechanism, record, raw, columns, units, air):
+        index = [mechanism.species.index(s) for s in columns]
+        state = np.asarray(raw["y"], dtype=float)
+        y = state[:, index]
+        if units is not None:
+            from ._units import mixing_ratio
+
+            y = mixing_ratio(y, air, units)
+        self = cls(raw["t"], y, columns, raw["status"], raw["message"], raw["t_reached"], raw["stats"])
+        self.mechanism = mechanism
+        self.run_settings = record
+        self.settings = record.as_dict()
+        self.temperature = self.settings["temperature"] if self.settings["temperature"] is not None \
+            else mechanism.temperature
+        self.environment = {k: self.settings[k] for k in ("pressure", "rh", "lat", "lon", "date")}
+        self.method = self.settings["method"]
+        self.linear = raw["linear"]
+        self.wall_seconds = raw["wall_seconds"]
+        self.mechanism_name = mechanism.name
+        self.mechanism_hash = mechanism.hash
+        self.units = units if units is not None else "molecules cm-3"
+        self.air = air
+        self.state = state  # every species, in the file's units
+        return self
 
     @property
     def ok(self):
         return self.status in OK_STATUSES
 
+    success = ok
+
+    @property
+    def nfev(self):
+        return self.stats.get("rhs_evals", 0)
+
+    @property
+    def njev(self):
+        return self.stats.get("jac_evals", 0) + self.stats.get("fd_jac_evals", 0)
+
+    @property
+    def nlu(self):
+        return self.stats.get("lu_decompositions", 0)
+
     def __getitem__(self, name):
         """The column of one species."""
         return self.y[:, self.species.index(name)]
+
+    # ---- rates and budgets: through the compiled mechanism ----------------
+
+    def _of_mechanism(self):
+        if self.mechanism is None:
+            raise TypeError("rates and budgets need a mechanism's run (Mechanism.run)")
+        return self.mechanism
+
+    def _in_units(self, values):
+        """Rates in the result's units per second, as y is divided."""
+        if self.air is None:
+            return values
+        from ._units import mixing_ratio
+
+        return mixing_ratio(values, self.air, self.units)
+
+    def rates(self):
+        """Every reaction's rate (its flux) at every output row: rows x
+        reactions (Mechanism.reactions' order), in the result's units per
+        second, from the compiled mechanism at the row's time and state."""
+        m = self._of_mechanism()
+        return self._in_units(m._handle.reaction_rates(self.t, self.state, self.run_settings))
+
+    def derivatives(self):
+        """dy/dt of every species (the file's order, Mechanism.species) at
+        every output row, as the solver has it, in the result's units per
+        second."""
+        m = self._of_mechanism()
+        return self._in_units(m._handle.derivatives(self.t, self.state, self.run_settings))
+
+    def budget(self, species):
+        """species' production and loss by reaction at every row: a
+        kinsim.Budget ranked by contribution."""
+        m = self._of_mechanism()
+        if species not in m.species:
+            raise ValueError(f"budget: {species!r} is not a variable species of {m.name}")
+        rates = self.rates()
+        reactions = [r for r in m.reactions if r.change(species) != 0]
+        terms = np.empty((len(self.t), len(reactions)))
+        for j, r in enumerate(reactions):
+            terms[:, j] = r.change(species) * rates[:, r.index]
+        return Budget(species, self.t, reactions, terms, f"{self.units} s-1")
+
+    # ---- tables -----------------------------------------------------------
 
     def to_pandas(self):
         """A pandas DataFrame with the species as columns, indexed by time."""

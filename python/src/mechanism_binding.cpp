@@ -140,14 +140,17 @@ py::dict run(const MechanismHandle& self, py::object times, const mech::RunSetti
   std::vector<double> states(s.times.size() * n, std::numeric_limits<double>::quiet_NaN());
   mech::Outcome outcome;
   mech::Linear linear_used = mech::Linear::dense;
+  double wall_seconds = 0;
   {
     py::gil_scoped_release released;
     mech::Runner runner(*self.compiled, s);
     outcome = runner.run(mech::CaseSettings{}, states);
     linear_used = runner.linear().storage;
+    wall_seconds = runner.wall_seconds();
   }
   py::dict out = outcome_dict(outcome);
   out["linear"] = mech::linear_name(linear_used);
+  out["wall_seconds"] = wall_seconds;
   out["t"] = copy_to_array(s.times, outcome.rows, 1).attr("reshape")(outcome.rows);
   out["y"] = copy_to_array(states, outcome.rows, n);
   return out;
@@ -196,8 +199,9 @@ void check(const MechanismHandle& self, py::object times, const mech::RunSetting
 }  // namespace
 
 void register_mechanism(py::module_& m) {
-  py::class_<MechanismHandle>(m, "CompiledMechanism")
-      .def_property_readonly("species",
+  py::class_<MechanismHandle> handle(m, "CompiledMechanism");
+  add_inspection(handle);
+  handle.def_property_readonly("species",
                              [](const MechanismHandle& h) {
                                const auto s = h.mechanism().species();
                                return std::vector<std::string>(s.begin(), s.end());

@@ -11,9 +11,13 @@
 namespace kinsim_python {
 
 ode::Method method_from_name(const std::string& name) {
-  // By the library's own names of its methods (automatic is not one to choose here).
+  // By the library's own names of its methods (automatic is not one to
+  // choose here), in any case: "RODAS5P" and "Rodas4" as papers write them.
+  std::string lower = name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (const ode::Method m : {ode::Method::rodas5p, ode::Method::rodas4, ode::Method::kaps_rentrop, ode::Method::cash_karp})
-    if (name == ode::method_key(m)) return m;
+    if (lower == ode::method_key(m)) return m;
   throw py::value_error("unknown method '" + name + "': rodas5p, rodas4, kaps_rentrop or cash_karp");
 }
 
