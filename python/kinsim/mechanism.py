@@ -224,12 +224,14 @@ class Mechanism:
         return k[0] if np.ndim(t) == 0 else k
 
     def select(self, species):
-        """The species of names and globs ("O3", "NO*"; fnmatch's patterns,
-        case as written), each once, in the mechanism's order. A name or a
-        pattern that matches no species is a ValueError."""
+        """The species of names and globs ("O3", "NO*"; * any run of
+        characters, ? one, [...] one of a set), in the order given, a
+        glob's matches in the mechanism's order, as the command line's
+        --species takes them; a species named twice is kept once. A name or
+        a glob that matches no variable species is a ValueError."""
         if isinstance(species, str):
             species = [species]
-        chosen = set()
+        chosen = []
         for pattern in species:
             if not isinstance(pattern, str):
                 raise TypeError(f"species must be names or patterns (str), found {type(pattern).__name__}")
@@ -237,8 +239,8 @@ class Mechanism:
                 [pattern] if pattern in self.species else [])
             if not found:
                 raise ValueError(f"species: {pattern!r} matches no variable species of {self.name}")
-            chosen.update(found)
-        return [s for s in self.species if s in chosen]
+            chosen += [s for s in found if s not in chosen]
+        return chosen
 
     def __repr__(self):
         return f"Mechanism({self.name!r}: {len(self.species)} species, {len(self.tags)} reactions)"

@@ -129,23 +129,84 @@ class Result:
             terms[:, j] = r.change(species) * rates[:, r.index]
         return Budget(species, self.t, reactions, terms, f"{self.units} s-1")
 
-    # ---- tables -----------------------------------------------------------
+    # ---- tables and files ---------------------------------------------------
+
+    def _provenance(self):
+        """Attributes a table or a file carries: what made the result."""
+        import json
+
+        from . import _kinsim
+
+        attrs = {"status": self.status, "message": self.message, "units": self.units}
+        if self.mechanism is not None:
+            attrs.update(mechanism_name=self.mechanism_name, mechanism_sha256=self.mechanism_hash,
+                         settings=json.dumps(self.settings, sort_keys=True), kinsim_version=_kinsim.__version__,
+                         method=self.method, linear=self.linear, temperature=self.temperature,
+                         wall_seconds=self.wall_seconds, **{k: v for k, v in self.environment.items()})
+        if self.air is not None:
+            attrs["air"] = self.air
+        attrs.update({k: v for k, v in self.stats.items()})
+        return attrs
 
     def to_pandas(self):
-        """A pandas DataFrame with the species as columns, indexed by time."""
+        """A pandas DataFrame with the species as columns, indexed by time;
+        its attrs say what made it (units, settings, environment, method,
+        counts, wall time, the mechanism's name and hash)."""
         import pandas as pd
 
-        return pd.DataFrame(self.y, index=pd.Index(self.t, name="time"), columns=self.species)
+        frame = pd.DataFrame(self.y, index=pd.Index(self.t, name="time"), columns=self.species)
+        frame.attrs.update(self._provenance())
+        return frame
 
     def to_xarray(self):
-        """An xarray Dataset: concentration(time, species), laid out
-        as a run's netCDF file (--out x.nc), with status and message as
-        attributes."""
+        """An xarray Dataset laid out as a run's netCDF file (--out x.nc):
+        concentration(time, species) with its CF units ("cm-3", or "1e-9"
+        and "1e-6" for ppb and ppm), time in s, and as attributes the
+        file's (Conventions, title, source, mechanism_name,
+        mechanism_sha256, settings as JSON, kinsim_version, units) and what
+        else made the result (status, message, method, linear,
+        temperature, environment, counts, wall time)."""
         import xarray as xr
 
-        return xr.Dataset({"concentration": (("time", "species"), self.y)},
-                          coords={"time": ("time", self.t, {"units": "s"}), "species": self.species},
-                          attrs={"status": self.status, "message": self.message})
+        from . import _kinsim
+
+        if self.units == "molecules cm-3":
+            units, long_name = "cm-3", "number concentration of molecules"
+        else:
+            units = "1e-9" if self.units == "ppb" else "1e-6"
+            long_name = f"mole fraction in air ({self.units})"
+        attrs = {"Conventions": "CF-1.8", "source": f"kinsim {_kinsim.__version__}"}
+        if self.mechanism is not None:
+            attrs["title"] = f"kinsim run of {self.mechanism_name}"
+        attrs.update(self._provenance())
+        attrs["units"] = (f"{self.units} (air {self.air!r} molecules cm-3)" if self.air is not None
+                          else "molecules cm-3 (as the file gives them)")
+        return xr.Dataset(
+            {"concentration": (("time", "species"), self.y, {"units": units, "long_name": long_name})},
+            coords={"time": ("time", self.t, {"units": "s", "long_name": "time", "axis": "T"}),
+                    "species": ("species", self.species, {"long_name": "species"})},
+            attrs=attrs)
+
+    def save(self, path):
+        """Writes the result by the command line's writers, as `kinsim run
+        --out` does: the suffix chooses CSV (.csv), HDF5 (.h5, .hdf5) or
+        netCDF-4 CF (.nc); each holds the mechanism's name and hash, the
+        settings (JSON) and the version, and the species of y in its units
+        (the same bits as y). Never over a file the mechanism was read
+        from (ValueError), nor beside another writer of the same file
+        (OSError)."""
+        import json
+        import os
+
+        from . import _kinsim
+
+        m = self._of_mechanism()
+        fields = {"t": self.t[:len(self.state)], "state": self.state, "species": self.species,
+                  "columns": [m.species.index(s) for s in self.species],
+                  "units": "" if self.air is None else self.units, "air": self.air or 0.0,
+                  "mechanism_name": self.mechanism_name, "mechanism_hash": self.mechanism_hash,
+                  "settings": json.dumps(self.settings, sort_keys=True), "version": _kinsim.__version__}
+        _kinsim.save_run(os.fspath(path), list(m.files), fields)
 
     def __repr__(self):
         return (f"Result(status={self.status!r}, rows={len(self.t)}, species={len(self.species)}, "

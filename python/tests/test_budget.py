@@ -111,9 +111,9 @@ def test_a_budget_of_what_is_not_a_species_is_refused(run):
 
 
 @pytest.mark.parametrize("species, columns", [
-    (["O3", "NO*"], ["NO2", "NO", "O3"]),
+    (["O3", "NO*"], ["O3", "NO2", "NO"]),
     ("O*", ["O", "O3"]),
-    (["HO2", "HO2"], ["HO2"]),
+    (["HO2", "H?2", "HO2"], ["HO2"]),
 ])
 def test_species_by_name_and_glob(cycle, run, species, columns):
     r = cycle.run(TIMES, t0=TIMES[0], rtol=1e-9, temperature=290.0, species=species)
