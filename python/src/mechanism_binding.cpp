@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "chosen_species.hpp"
 #include "ensemble/mechanism_ensemble.hpp"
 #include "mech/diagnostic.hpp"
 #include "mech/parse.hpp"
@@ -156,10 +157,14 @@ py::dict run(const MechanismHandle& self, py::object times, const mech::RunSetti
   return out;
 }
 
+// columns: None for every species, else the places in the state to keep.
 py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object times, const mech::RunSettings& record,
-                  py::object threads, py::object progress) {
+                  py::object threads, py::object progress, std::optional<std::vector<std::size_t>> columns) {
   const std::optional<long> chosen = thread_count(threads);
   const mech::RunSettings s = shared_settings(self, times, record, chosen);
+  if (columns)
+    for (const std::size_t c : *columns)
+      if (c >= self.compiled->species_count()) throw py::value_error("columns: no species " + std::to_string(c));
   const unsigned pool = static_cast<unsigned>(chosen.value_or(0));
   std::vector<ensemble::Case> all;
   all.reserve(py::len(cases));
@@ -175,7 +180,8 @@ py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object ti
   ensemble::EnsembleResult result;
   {
     py::gil_scoped_release released;
-    result = ensemble::run_ensemble(*self.compiled, s, all, pool, report);
+    result = columns ? run_chosen(*self.compiled, s, all, pool, report, *columns)
+                     : ensemble::run_ensemble(*self.compiled, s, all, pool, report);
   }
   const std::size_t count = all.size();
   py::array_t<double> y({count, result.times, result.species});
@@ -233,7 +239,7 @@ void register_mechanism(py::module_& m) {
       .def_property_readonly("jacobian_nonzeros", [](const MechanismHandle& h) { return h.compiled->jacobian_nonzeros(); })
       .def("run", &run, py::arg("times"), py::arg("settings"))
       .def("ensemble", &run_many, py::arg("cases"), py::arg("times"), py::arg("settings"), py::arg("threads"),
-           py::arg("progress"))
+           py::arg("progress"), py::arg("columns") = py::none())
       .def("check", &check, py::arg("times"), py::arg("settings"), py::arg("threads"));
   m.def("parse", &parse_text, py::arg("text"), py::arg("name"));
   m.def("parse_files", &parse_texts, py::arg("names"), py::arg("texts"));
