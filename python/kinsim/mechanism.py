@@ -7,6 +7,7 @@ import os
 import numpy as np
 
 from . import _kinsim
+from ._progress import model_time_progress
 from ._settings import settings_record
 from ._times import default_times
 from ._units import air_for, mixing_ratio, units_factor
@@ -277,7 +278,7 @@ class Mechanism:
         return times, record.replace(t0=t0)
 
     def run(self, times=None, settings=None, check=True, *, units=None, air=None, species=None, t_span=None,
-            t_eval=None, **keywords):
+            t_eval=None, progress=False, **keywords):
         """Integrates from t0 through the output times (increasing, none
         before t0; a time equal to t0 gives the initial state as its row).
 
@@ -317,8 +318,12 @@ class Mechanism:
         columns of y; the result keeps the whole state for its rates and
         budgets.
 
-        The GIL is released while the solver runs. A run that fails
-        raises SolverError (with the rows reached) unless check=False.
+        progress: True for a tqdm bar in model time (when tqdm is
+        installed), a callable given the model time reached about every
+        0.1 s of wall time and at the end, or False (default) for none,
+        which adds nothing to the run. The GIL is released while the solver
+        runs. A run that fails raises SolverError (with the rows reached)
+        unless check=False.
         """
         factor = units_factor(units)
         if air is not None and factor is None:
@@ -327,7 +332,12 @@ class Mechanism:
         times, record = self._output_times(times, t_span, t_eval, record, "t0" in keywords)
         columns = self.species if species is None else self.select(species)
         air = air_for(self, record, air) if factor is not None else None
-        raw = self._handle.run(times, record)
+        report, close = model_time_progress(progress, record.as_dict()["t0"], np.asarray(times, dtype=float),
+                                            os.path.basename(self.name))
+        try:
+            raw = self._handle.run(times, record, report)
+        finally:
+            close()
         result = Result.of_run(self, record, raw, columns, units, air)
         if check and not result.ok:
             raise SolverError(result)

@@ -4,6 +4,7 @@
 // and the Python side raises.
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -134,21 +135,64 @@ py::dict outcome_dict(const mech::Outcome& o) {
   return d;
 }
 
+// Progress of one run in model time: the time of the latest accepted step,
+// handed to report(t) at most every REPORT_EVERY of wall time (the GIL is
+// taken only then). An exception of report is kept and raised when the
+// run is over; no report is made after it.
+class StepReports {
+ public:
+  explicit StepReports(py::object report) : report_(std::move(report)) {}
+  void operator()(double t) {
+    const auto now = std::chrono::steady_clock::now();
+    if (failed_ || now - last_ < REPORT_EVERY) return;
+    last_ = now;
+    tell(t);
+  }
+  void tell(double t) {
+    if (failed_) return;
+    py::gil_scoped_acquire gil;
+    try {
+      report_(t);
+    } catch (py::error_already_set& e) {
+      failed_ = true;
+      error_.emplace(std::move(e));
+    }
+  }
+  void raise_if_failed() {
+    if (error_) throw std::move(*error_);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds REPORT_EVERY{100};
+  py::object report_;
+  std::chrono::steady_clock::time_point last_{};
+  bool failed_ = false;
+  std::optional<py::error_already_set> error_;
+};
+
 // One case on the calling thread (no pool: a run costs no thread start).
-py::dict run(const MechanismHandle& self, py::object times, const mech::RunSettings& record) {
+// progress: None (nothing is told, and the runner takes its path without
+// a step callback) or a callable of the model time.
+py::dict run(const MechanismHandle& self, py::object times, const mech::RunSettings& record, py::object progress) {
   const mech::RunSettings s = shared_settings(self, times, record);
   const std::size_t n = self.compiled->species_count();
   std::vector<double> states(s.times.size() * n, std::numeric_limits<double>::quiet_NaN());
   mech::Outcome outcome;
   mech::Linear linear_used = mech::Linear::dense;
   double wall_seconds = 0;
+  std::optional<StepReports> reports;
+  if (!progress.is_none()) reports.emplace(progress);
   {
     py::gil_scoped_release released;
     mech::Runner runner(*self.compiled, s);
-    outcome = runner.run(mech::CaseSettings{}, states);
+    mech::StepFn on_step;
+    if (reports) on_step = [&reports](double t) { (*reports)(t); };
+    outcome = runner.run(mech::CaseSettings{}, states, {}, on_step);
+    if (reports) reports->tell(outcome.t_reached);
     linear_used = runner.linear().storage;
     wall_seconds = runner.wall_seconds();
   }
+  if (reports) reports->raise_if_failed();
   py::dict out = outcome_dict(outcome);
   out["linear"] = mech::linear_name(linear_used);
   out["wall_seconds"] = wall_seconds;
@@ -237,7 +281,7 @@ void register_mechanism(py::module_& m) {
                                return std::vector<std::string>(t.begin(), t.end());
                              })
       .def_property_readonly("jacobian_nonzeros", [](const MechanismHandle& h) { return h.compiled->jacobian_nonzeros(); })
-      .def("run", &run, py::arg("times"), py::arg("settings"))
+      .def("run", &run, py::arg("times"), py::arg("settings"), py::arg("progress") = py::none())
       .def("ensemble", &run_many, py::arg("cases"), py::arg("times"), py::arg("settings"), py::arg("threads"),
            py::arg("progress"), py::arg("columns") = py::none())
       .def("check", &check, py::arg("times"), py::arg("settings"), py::arg("threads"));
