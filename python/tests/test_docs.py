@@ -85,16 +85,18 @@ def test_python_md_examples_run_as_shown(scratch):
 
 
 def test_python_md_chemists_day_draws_its_figures(scratch):
-    # the KPP file, its ppb plot and its ozone budget: the figures the page
-    # shows are the ones its code draws
+    # the KPP file, its ppb plot, its ozone budget and isopleth: the figures
+    # the page shows are the ones its code draws
     pytest.importorskip("matplotlib")
     day = [b for b in blocks("python.md") if b[0] == "python" and "smog" in b[1]]
-    assert len(day) == 3
+    assert len(day) == 4
+    outs = []
     for _, code, expected in day:
-        out = run_python(code, scratch)
+        outs.append(run_python(code, scratch))
         if expected is not None:
-            assert out == expected
-    for name in ("smog_ppb.png", "smog_o3_budget.png"):
+            assert outs[-1] == expected
+    out = outs[2]
+    for name in ("smog_ppb.png", "smog_o3_budget.png", "smog_isopleth.png"):
         check_png(scratch / name)
         check_png(SOURCE_DIR / "docs" / name)
     # the budget closes: its net over the day is the ozone's own rise
