@@ -3,6 +3,8 @@
     import kinsim
     m = kinsim.Mechanism.from_file("examples/mechanisms/robertson.eqn")
     r = m.run([0.4, 4.0, 40.0], rtol=1e-8)            # r.t, r.y, r.species, r.stats
+    r = m.run(units="ppb", species=["O3", "NO*"])      # the file's F90_INIT times, in mixing ratios
+    r.budget("O3"), r.rates(), r.save("run.nc")        # production and loss by reaction; a file
     e = kinsim.ensemble(m, [{"temperature": T} for T in temps], times, threads=8)
     r = kinsim.solve(fun, (0, 40), y0, t_eval=times, jac=jac)   # callables, as solve_ivp takes them
 
@@ -14,16 +16,18 @@ on a dask.distributed cluster.
 import numpy as np
 
 from . import _kinsim
+from .budget import Budget
 from .ensemble import EnsembleResult, ensemble
 from .errors import KinsimError, MechanismError, SolverError
 from .mechanism import Diagnostic, Mechanism
+from .reaction import Reaction
 from .result import Result
 
 RunSettings = _kinsim.RunSettings
 __version__ = _kinsim.__version__
 
-__all__ = ["Mechanism", "Diagnostic", "Result", "EnsembleResult", "RunSettings", "ensemble", "solve", "KinsimError",
-           "MechanismError", "SolverError", "__version__"]
+__all__ = ["Mechanism", "Diagnostic", "Reaction", "Result", "Budget", "EnsembleResult", "RunSettings", "ensemble",
+           "solve", "KinsimError", "MechanismError", "SolverError", "__version__"]
 
 
 def _component_names(names, n):

@@ -46,26 +46,31 @@ def _threads_for_task():
     return max(1, cores // max(1, slots))
 
 
-def run_chunk(names, texts, cases, settings, threads):
+def run_chunk(names, texts, cases, settings, threads, species=None):
     """One task: a chunk of cases in this worker process, of the mechanism
     read from these files (names and texts, the main file first). Returns
-    the chunk's states and outcomes."""
+    the chunk's states (of the species chosen, None: every one) and
+    outcomes."""
     mechanism = _mechanism(tuple(names), tuple(texts))
-    _, y, outcomes = run_cases(mechanism, cases, settings, _threads_for_task() if threads is None else threads, None)
+    _, y, outcomes = run_cases(mechanism, cases, settings, _threads_for_task() if threads is None else threads, None,
+                               species)
     return y, outcomes
 
 
-def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=True, settings=None, **keywords):
+def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=True, settings=None, species=None,
+             **keywords):
     """Runs the ensemble on the cluster behind client, in chunks of `chunk`
     cases (one task each), and returns the EnsembleResult, in case order.
 
     threads: pool threads per task (default: the worker's cores divided by
     its task threads). progress: a tqdm bar over the chunks (when tqdm is
     installed), False for none, or a callable(done, count) in chunks. The
-    other arguments are those of kinsim.ensemble.
+    other arguments are those of kinsim.ensemble; with species, the
+    workers send back only those columns.
     """
     cases = check_cases(cases)
-    shared = shared_settings(times, settings, **keywords)
+    chosen = None if species is None else mechanism.select(species)
+    shared = shared_settings(times, settings, mechanism, **keywords)
     if chunk < 1:
         raise ValueError("chunk must be at least 1")
     check_shared(mechanism, shared, threads)  # here, before a task is sent
@@ -75,7 +80,7 @@ def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=
     tag = uuid.uuid4().hex[:12]
     names = tuple(s["name"] for s in mechanism.sources)
     texts = tuple(s["text"] for s in mechanism.sources)
-    futures = [client.submit(run_chunk, names, texts, part, shared, threads,
+    futures = [client.submit(run_chunk, names, texts, part, shared, threads, chosen,
                              key=f"kinsim-chunk-{tag}-{i}", pure=False)
                for i, part in enumerate(chunks)]
     report, close = progress_reporter(progress, len(futures), f"{os.path.basename(mechanism.name)} (chunks)")
@@ -88,10 +93,10 @@ def ensemble(client, mechanism, cases, times, chunk=100, threads=None, progress=
         close()
         for f in futures:
             f.release()
-    species = len(mechanism.species)
+    columns = len(mechanism.species) if chosen is None else len(chosen)
     if parts:
         y = np.concatenate([p[0] for p in parts], axis=0)
     else:
-        y = np.empty((0, len(shared["times"]), species))
+        y = np.empty((0, len(shared["times"]), columns))
     outcomes = [o for p in parts for o in p[1]]
-    return make_result(mechanism, cases, shared, shared["times"], y, outcomes)
+    return make_result(mechanism, cases, shared, shared["times"], y, outcomes, chosen)

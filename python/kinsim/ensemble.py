@@ -112,11 +112,11 @@ class EnsembleResult:
         return f"EnsembleResult({len(self)} cases, {int(self.ok.sum())} ok, {len(self.t)} times)"
 
 
-def shared_settings(times, settings=None, **keywords):
+def shared_settings(times, settings=None, mechanism=None, **keywords):
     """The settings every case shares, as a plain dict (it travels to a
     cluster's workers and into the files as JSON): each setting of a
     RunSettings, its defaults the library's, and the output times."""
-    shared = settings_record(settings, keywords).as_dict()
+    shared = settings_record(settings, keywords, mechanism).as_dict()
     shared["times"] = [float(t) for t in np.asarray(times, dtype=float).reshape(-1)]
     return shared
 
@@ -144,14 +144,17 @@ def check_shared(mechanism, settings, threads):
     mechanism._handle.check(settings["times"], shared_record(settings), threads)
 
 
-def run_cases(mechanism, cases, settings, threads, progress):
-    """Runs the cases in this process; returns (t, y, outcomes)."""
-    raw = mechanism._handle.ensemble(cases, settings["times"], shared_record(settings), threads, progress)
+def run_cases(mechanism, cases, settings, threads, progress, species=None):
+    """Runs the cases in this process; returns (t, y, outcomes), y of the
+    species chosen (None: every one) alone."""
+    columns = None if species is None else [mechanism.species.index(s) for s in species]
+    raw = mechanism._handle.ensemble(cases, settings["times"], shared_record(settings), threads, progress, columns)
     return raw["t"], raw["y"], raw["outcomes"]
 
 
-def make_result(mechanism, cases, settings, t, y, outcomes):
-    result = EnsembleResult(mechanism.text, mechanism.name, mechanism.hash, mechanism.species, cases, t, y, outcomes,
+def make_result(mechanism, cases, settings, t, y, outcomes, species=None):
+    species = mechanism.species if species is None else species
+    result = EnsembleResult(mechanism.text, mechanism.name, mechanism.hash, species, cases, t, y, outcomes,
                             settings, _kinsim.__version__, mechanism.files)
     result.mechanism_sources = mechanism.sources
     return result
@@ -188,7 +191,7 @@ def progress_reporter(progress, count, desc):
     return None, lambda: None
 
 
-def ensemble(mechanism, cases, times, threads=None, progress=True, settings=None, **keywords):
+def ensemble(mechanism, cases, times, threads=None, progress=True, settings=None, species=None, **keywords):
     """Runs every case of mechanism on `threads` threads (default: one per
     core; else 1 to 4096), one solver per thread, and returns an
     EnsembleResult in case order.
@@ -201,13 +204,16 @@ def ensemble(mechanism, cases, times, threads=None, progress=True, settings=None
     range raises ValueError naming it, before anything runs. The results are the same bits
     for any thread count. A case that fails keeps its status and message in
     its row; the others run on. progress: a tqdm bar (when tqdm is
-    installed), False for none, or a callable(done, count).
+    installed), False for none, or a callable(done, count). species (names
+    and globs, as Mechanism.select takes them) keeps only those columns:
+    the ensemble holds, and saves, cases x times x those values alone.
     """
     cases = check_cases(cases)
-    shared = shared_settings(times, settings, **keywords)
+    chosen = None if species is None else mechanism.select(species)
+    shared = shared_settings(times, settings, mechanism, **keywords)
     report, close = progress_reporter(progress, len(cases), os.path.basename(mechanism.name))
     try:
-        t, y, outcomes = run_cases(mechanism, cases, shared, threads, report)
+        t, y, outcomes = run_cases(mechanism, cases, shared, threads, report, chosen)
     finally:
         close()
-    return make_result(mechanism, cases, shared, t, y, outcomes)
+    return make_result(mechanism, cases, shared, t, y, outcomes, chosen)

@@ -1,11 +1,18 @@
 """Reaction mechanisms read from text, and their runs."""
 
+import fnmatch
 import hashlib
 import os
 
+import numpy as np
+
 from . import _kinsim
+from ._progress import model_time_progress
 from ._settings import settings_record
+from ._times import default_times
+from ._units import air_for, mixing_ratio, units_factor
 from .errors import MechanismError, SolverError
+from .reaction import Reaction
 from .result import Result
 
 
@@ -132,6 +139,7 @@ class Mechanism:
 
     @property
     def species(self):
+        """The variable species (the state), in the order of the file's equations."""
         return self._handle.species
 
     @property
@@ -140,20 +148,157 @@ class Mechanism:
         return self._handle.tags
 
     @property
+    def reactions(self):
+        """Every reaction as a kinsim.Reaction, in file order."""
+        return [Reaction(i, **r) for i, r in enumerate(self._handle.reactions)]
+
+    def reaction(self, tag):
+        """The reaction of a tag; KeyError when none has it."""
+        for r in self.reactions:
+            if r.tag == tag and tag:
+                return r
+        raise KeyError(f"no reaction has the tag {tag!r}")
+
+    @property
     def temperature(self):
+        """TEMP from #INITVALUES or F90_INIT, else 298.15 K."""
         return self._handle.temperature
+
+    @property
+    def cfactor(self):
+        """CFACTOR from #INITVALUES, else 1: it multiplies every initial value."""
+        return self._handle.cfactor
+
+    @property
+    def default_atol(self):
+        """The absolute tolerance a run takes when given none: 1 for a file in
+        molecules cm-3 (one that states an air density: a fixed M or AIR, a
+        CFACTOR, or rates that read the air or the MCM's quantities), else
+        1e-12; default_atol_reason says which (as kinsim check does)."""
+        return self._handle.default_atol[0]
+
+    @property
+    def default_atol_reason(self):
+        return self._handle.default_atol[1]
+
+    @property
+    def fixed(self):
+        """The fixed species (#DEFFIX, #SETFIX) and their values."""
+        return dict(zip(self._handle.fixed_species, self._handle.fixed_values))
+
+    @property
+    def run_defaults(self):
+        """What the file's F90_INIT states of a run: {"start": TSTART,
+        "end": TEND, "interval": DT, "temperature": TEMP}, None for what it
+        leaves out (the temperature is the mechanism's, 298.15 K without
+        one). run() takes the times from them when it is given none."""
+        return self._handle.run_defaults
 
     @property
     def initial(self):
         """The file's initial values, by species."""
         return dict(zip(self.species, self._handle.initial_values))
 
+    def environment(self, t=0.0, settings=None, **keywords):
+        """The environment's quantities at time t (seconds from 00:00 UT of
+        the date) for the settings (pressure, rh, lat, lon, date,
+        temperature, define, as run() takes them): M, O2, N2, H2O (molecules
+        cm-3), ZENITH (radians) and the MCM's named coefficients, by name."""
+        return self._handle.environment(float(t), settings_record(settings, keywords))
+
+    def air_density(self, pressure=1013.25, temperature=None, **keywords):
+        """M = p / (k_B T) in molecules cm-3, pressure in hPa, temperature
+        in K (default the mechanism's): the value the rates read as M."""
+        return self.environment(0.0, pressure=pressure, temperature=temperature, **keywords)["M"]
+
+    def _state(self, y, settings):
+        if y is not None:
+            return np.asarray(y, dtype=float)
+        initial = dict(self.initial)
+        initial.update({k: v for k, v in (settings.as_dict()["initial"] or {}).items() if k in initial})
+        return np.array([initial[s] for s in self.species], dtype=float)
+
+    def rate_coefficients(self, t=0.0, temperature=None, y=None, settings=None, **keywords):
+        """Every reaction's rate coefficient at time t (one number or an
+        array of times): its expression at the temperature (default the
+        mechanism's) and the environment of the settings, or the value
+        rates= gives it; coefficients of the state (RO2) at y, one state
+        or one per time (default the initial values). One value per
+        reaction, in the order of reactions; one row per time for an
+        array t. Fixed reactants are not in them: the rate is k times
+        every reactant's concentration, fixed ones included."""
+        if temperature is not None:
+            keywords["temperature"] = temperature
+        record = settings_record(settings, keywords)
+        times = np.atleast_1d(np.asarray(t, dtype=float))
+        state = self._state(y, record)
+        states = np.broadcast_to(state, (times.size, len(self.species))) if state.ndim == 1 else state
+        k = self._handle.coefficients(times, np.ascontiguousarray(states), record)
+        return k[0] if np.ndim(t) == 0 else k
+
+    def select(self, species):
+        """The species of names and globs ("O3", "NO*"; * any run of
+        characters, ? one, [...] one of a set), in the order given, a
+        glob's matches in the mechanism's order, as the command line's
+        --species takes them; a species named twice is kept once. A name or
+        a glob that matches no variable species is a ValueError."""
+        if isinstance(species, str):
+            species = [species]
+        chosen = []
+        for pattern in species:
+            if not isinstance(pattern, str):
+                raise TypeError(f"species must be names or patterns (str), found {type(pattern).__name__}")
+            found = fnmatch.filter(self.species, pattern) if any(c in pattern for c in "*?[") else (
+                [pattern] if pattern in self.species else [])
+            if not found:
+                raise ValueError(f"species: {pattern!r} matches no variable species of {self.name}")
+            chosen += [s for s in found if s not in chosen]
+        return chosen
+
     def __repr__(self):
         return f"Mechanism({self.name!r}: {len(self.species)} species, {len(self.tags)} reactions)"
 
-    def run(self, times, settings=None, check=True, **keywords):
+    def _output_times(self, times, t_span, t_eval, record, t0_given):
+        """The output times and the settings with their t0: times as given;
+        t_span (t0, t_end) with t_eval, or without it 100 equal intervals
+        (as the command line's --to); neither: the file's run defaults."""
+        if t_span is not None or t_eval is not None:
+            if times is not None:
+                raise TypeError("give the output times as times or as t_span and t_eval, not both")
+            if t_span is None:
+                return np.asarray(t_eval, dtype=float), record
+            if len(t_span) != 2:
+                raise ValueError("t_span must be (t0, t_end)")
+            t0, t1 = float(t_span[0]), float(t_span[1])
+            record = record.replace(t0=t0)
+            if t_eval is None:
+                if not t1 > t0:
+                    raise ValueError("t_span: t_end must be after t0")
+                return default_times({"start": t0, "end": t1, "interval": None})[1], record
+            t_eval = np.asarray(t_eval, dtype=float)
+            if t_eval.size and (t_eval[0] < t0 or t_eval[-1] > t1):
+                raise ValueError("t_eval must lie within t_span")
+            return t_eval, record
+        if times is not None:
+            return times, record
+        defaults = self.run_defaults
+        if defaults["end"] is None:
+            raise TypeError(f"give the output times: {self.name} states no TEND in F90_INIT")
+        if t0_given:
+            defaults = dict(defaults, start=record.as_dict()["t0"])
+        t0, times = default_times(defaults)
+        return times, record.replace(t0=t0)
+
+    def run(self, times=None, settings=None, check=True, *, units=None, air=None, species=None, t_span=None,
+            t_eval=None, progress=False, **keywords):
         """Integrates from t0 through the output times (increasing, none
         before t0; a time equal to t0 gives the initial state as its row).
+
+        The times: times; or, as solve_ivp takes them, t_span=(t0, t_end)
+        with t_eval (without it, 100 equal intervals and both ends, never
+        only the two ends); or none, and then the file's F90_INIT gives
+        them as it does to the command line: TSTART (or t0), every DT (100
+        equal intervals without it) and TEND, the row at the start first.
 
         The settings are keywords, or a kinsim.RunSettings made of them
         (not both); what is left out keeps the library's default
@@ -163,22 +308,49 @@ class Mechanism:
         initial {species: value}, in place of the file's initial values;
         rates {tag: value}, in place of the rate coefficients of the tagged
         reactions; method ("rodas5p", "rodas4", "kaps_rentrop",
-        "cash_karp"); max_steps (1000000); first_step, the solver's first
-        trial step (0: estimated); define {quantity: expression}, the
-        environment's quantities the rates read (M, O2, N2, H2O, ZENITH,
-        KMT01, ...) by expressions of TIME, TEMP and the quantities before
-        each, in order; linear, how the Jacobian is stored and factorised:
-        "dense", "band", "sparse" or "auto" (dense for small mechanisms,
-        else the cheapest for the pattern); the result's linear says which
-        ran. A setting out of range raises ValueError naming it, before
-        anything runs. The GIL is released while the solver runs. A run
-        that fails raises SolverError (with the rows reached) unless
-        check=False.
+        "cash_karp", in any case); max_steps (1000000); first_step, the
+        solver's first trial step (0: estimated); define {quantity:
+        expression}, the environment's quantities the rates read (M, O2,
+        N2, H2O, ZENITH, KMT01, ...) by expressions of TIME, TEMP and the
+        quantities before each, in order; linear, how the Jacobian is
+        stored and factorised: "dense", "band", "sparse" or "auto" (dense
+        for small mechanisms, else the cheapest for the pattern); the
+        result's linear says which ran; the environment as the command
+        line's options give it: pressure (hPa, 1013.25), rh (percent, 50),
+        lat and lon (degrees, 0), date ("YYYY-MM-DD", "2000-03-20"). A
+        setting out of range raises ValueError naming it, before anything
+        runs.
+
+        units "ppb" or "ppm" gives y in mixing ratios: each concentration
+        divided by the air density, then times 1e9 or 1e6, as the command
+        line's --units writes them (the same bits); the air is air=
+        (molecules cm-3), else the fixed species M or AIR, else the
+        environment's M at the run's pressure and temperature (result.air
+        says which value). species (names and globs, "NO*") chooses the
+        columns of y; the result keeps the whole state for its rates and
+        budgets.
+
+        progress: True for a tqdm bar in model time (when tqdm is
+        installed), a callable given the model time reached about every
+        0.1 s of wall time and at the end, or False (default) for none,
+        which adds nothing to the run. The GIL is released while the solver
+        runs. A run that fails raises SolverError (with the rows reached)
+        unless check=False.
         """
-        raw = self._handle.run(times, settings_record(settings, keywords))
-        result = Result(raw["t"], raw["y"], self.species, raw["status"], raw["message"], raw["t_reached"],
-                        raw["stats"])
-        result.linear = raw["linear"]
+        factor = units_factor(units)
+        if air is not None and factor is None:
+            raise ValueError("air is only used with units")
+        record = settings_record(settings, keywords, self)
+        times, record = self._output_times(times, t_span, t_eval, record, "t0" in keywords)
+        columns = self.species if species is None else self.select(species)
+        air = air_for(self, record, air) if factor is not None else None
+        report, close = model_time_progress(progress, record.as_dict()["t0"], np.asarray(times, dtype=float),
+                                            os.path.basename(self.name))
+        try:
+            raw = self._handle.run(times, record, report)
+        finally:
+            close()
+        result = Result.of_run(self, record, raw, columns, units, air)
         if check and not result.ok:
             raise SolverError(result)
         return result

@@ -18,6 +18,10 @@ void register_callables(py::module_& m);
 void register_mechanism(py::module_& m);
 void register_output(py::module_& m);
 
+struct MechanismHandle;
+// The mechanism as data, on the class register_mechanism makes.
+void add_inspection(py::class_<MechanismHandle>& c);
+
 // "rodas5p", "rodas4", "kaps_rentrop", "cash_karp"; a ValueError names the choices.
 ode::Method method_from_name(const std::string& name);
 

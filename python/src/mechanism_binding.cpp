@@ -4,6 +4,7 @@
 // and the Python side raises.
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "chosen_species.hpp"
 #include "ensemble/mechanism_ensemble.hpp"
 #include "mech/diagnostic.hpp"
 #include "mech/parse.hpp"
@@ -133,30 +135,80 @@ py::dict outcome_dict(const mech::Outcome& o) {
   return d;
 }
 
+// Progress of one run in model time: the time of the latest accepted step,
+// handed to report(t) at most every REPORT_EVERY of wall time (the GIL is
+// taken only then). An exception of report is kept and raised when the
+// run is over; no report is made after it.
+class StepReports {
+ public:
+  explicit StepReports(py::object report) : report_(std::move(report)) {}
+  void operator()(double t) {
+    const auto now = std::chrono::steady_clock::now();
+    if (failed_ || now - last_ < REPORT_EVERY) return;
+    last_ = now;
+    tell(t);
+  }
+  void tell(double t) {
+    if (failed_) return;
+    py::gil_scoped_acquire gil;
+    try {
+      report_(t);
+    } catch (py::error_already_set& e) {
+      failed_ = true;
+      error_.emplace(std::move(e));
+    }
+  }
+  void raise_if_failed() {
+    if (error_) throw std::move(*error_);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds REPORT_EVERY{100};
+  py::object report_;
+  std::chrono::steady_clock::time_point last_{};
+  bool failed_ = false;
+  std::optional<py::error_already_set> error_;
+};
+
 // One case on the calling thread (no pool: a run costs no thread start).
-py::dict run(const MechanismHandle& self, py::object times, const mech::RunSettings& record) {
+// progress: None (nothing is told, and the runner takes its path without
+// a step callback) or a callable of the model time.
+py::dict run(const MechanismHandle& self, py::object times, const mech::RunSettings& record, py::object progress) {
   const mech::RunSettings s = shared_settings(self, times, record);
   const std::size_t n = self.compiled->species_count();
   std::vector<double> states(s.times.size() * n, std::numeric_limits<double>::quiet_NaN());
   mech::Outcome outcome;
   mech::Linear linear_used = mech::Linear::dense;
+  double wall_seconds = 0;
+  std::optional<StepReports> reports;
+  if (!progress.is_none()) reports.emplace(progress);
   {
     py::gil_scoped_release released;
     mech::Runner runner(*self.compiled, s);
-    outcome = runner.run(mech::CaseSettings{}, states);
+    mech::StepFn on_step;
+    if (reports) on_step = [&reports](double t) { (*reports)(t); };
+    outcome = runner.run(mech::CaseSettings{}, states, {}, on_step);
+    if (reports) reports->tell(outcome.t_reached);
     linear_used = runner.linear().storage;
+    wall_seconds = runner.wall_seconds();
   }
+  if (reports) reports->raise_if_failed();
   py::dict out = outcome_dict(outcome);
   out["linear"] = mech::linear_name(linear_used);
+  out["wall_seconds"] = wall_seconds;
   out["t"] = copy_to_array(s.times, outcome.rows, 1).attr("reshape")(outcome.rows);
   out["y"] = copy_to_array(states, outcome.rows, n);
   return out;
 }
 
+// columns: None for every species, else the places in the state to keep.
 py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object times, const mech::RunSettings& record,
-                  py::object threads, py::object progress) {
+                  py::object threads, py::object progress, std::optional<std::vector<std::size_t>> columns) {
   const std::optional<long> chosen = thread_count(threads);
   const mech::RunSettings s = shared_settings(self, times, record, chosen);
+  if (columns)
+    for (const std::size_t c : *columns)
+      if (c >= self.compiled->species_count()) throw py::value_error("columns: no species " + std::to_string(c));
   const unsigned pool = static_cast<unsigned>(chosen.value_or(0));
   std::vector<ensemble::Case> all;
   all.reserve(py::len(cases));
@@ -172,7 +224,8 @@ py::dict run_many(const MechanismHandle& self, py::sequence cases, py::object ti
   ensemble::EnsembleResult result;
   {
     py::gil_scoped_release released;
-    result = ensemble::run_ensemble(*self.compiled, s, all, pool, report);
+    result = columns ? run_chosen(*self.compiled, s, all, pool, report, *columns)
+                     : ensemble::run_ensemble(*self.compiled, s, all, pool, report);
   }
   const std::size_t count = all.size();
   py::array_t<double> y({count, result.times, result.species});
@@ -196,8 +249,9 @@ void check(const MechanismHandle& self, py::object times, const mech::RunSetting
 }  // namespace
 
 void register_mechanism(py::module_& m) {
-  py::class_<MechanismHandle>(m, "CompiledMechanism")
-      .def_property_readonly("species",
+  py::class_<MechanismHandle> handle(m, "CompiledMechanism");
+  add_inspection(handle);
+  handle.def_property_readonly("species",
                              [](const MechanismHandle& h) {
                                const auto s = h.mechanism().species();
                                return std::vector<std::string>(s.begin(), s.end());
@@ -227,9 +281,9 @@ void register_mechanism(py::module_& m) {
                                return std::vector<std::string>(t.begin(), t.end());
                              })
       .def_property_readonly("jacobian_nonzeros", [](const MechanismHandle& h) { return h.compiled->jacobian_nonzeros(); })
-      .def("run", &run, py::arg("times"), py::arg("settings"))
+      .def("run", &run, py::arg("times"), py::arg("settings"), py::arg("progress") = py::none())
       .def("ensemble", &run_many, py::arg("cases"), py::arg("times"), py::arg("settings"), py::arg("threads"),
-           py::arg("progress"))
+           py::arg("progress"), py::arg("columns") = py::none())
       .def("check", &check, py::arg("times"), py::arg("settings"), py::arg("threads"));
   m.def("parse", &parse_text, py::arg("text"), py::arg("name"));
   m.def("parse_files", &parse_texts, py::arg("names"), py::arg("texts"));

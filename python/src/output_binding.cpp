@@ -1,7 +1,7 @@
-// kinsim._kinsim.save_ensemble: an ensemble's results written by the
+// kinsim._kinsim.save_run and save_ensemble: a run's or an ensemble's results written by the
 // command line's own writers (cli/src/output_formats.hpp) into a file the
 // command line's own way (cli/src/output_file.hpp): the same layouts as
-// `kinsim sweep`, never over a file the mechanism was read from, never
+// `kinsim run --out` and `kinsim sweep`, never over a file the mechanism was read from, never
 // beside another writer of the same file, the file left as it was when
 // nothing could be written.
 #include <pybind11/stl.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,8 @@ std::vector<double> case_values(const py::handle& values, const std::string& nam
   return out;
 }
 
-// result: the EnsembleResult's fields (see kinsim/output.py), inputs: the
-// files the mechanism was read from.
-void save_ensemble(const std::string& path, const std::vector<std::string>& inputs, const py::dict& result) {
+// The format a path's suffix names, built into this kinsim; a ValueError otherwise.
+const cli::OutputFormat& format_for(const std::string& path) {
   const cli::OutputFormat* format = cli::format_by_suffix(path);
   if (format == nullptr) {
     std::string names;
@@ -43,6 +43,74 @@ void save_ensemble(const std::string& path, const std::vector<std::string>& inpu
     throw py::value_error(path + ": the name must end in one of " + names);
   }
   if (!format->available()) throw py::value_error(cli::format_missing(*format, path));
+  return *format;
+}
+
+// Opens path the command line's way and hands its stream to write; a
+// ValueError for a file that must not be written, an OSError for one that
+// cannot.
+template <class Write>
+void write_file(const std::string& path, const std::vector<std::string>& inputs, Write write) {
+  std::string failure;
+  int status = cli::EXIT_OK;
+  {
+    py::gil_scoped_release released;
+    cli::OutputFiles files;
+    status = files.open(inputs, {path}, failure);
+    if (status == cli::EXIT_OK) {
+      std::FILE* file = files.start(0);
+      failure = file == nullptr ? "cannot write " + path + ": " + std::strerror(errno) : write(file);
+      if (failure.empty() && !files.close(0)) failure = "cannot write " + path + ": " + std::strerror(errno);
+    }
+  }
+  if (status == cli::EXIT_BAD_INPUT) throw py::value_error(failure);
+  if (!failure.empty()) {
+    PyErr_SetString(PyExc_OSError, failure.c_str());
+    throw py::error_already_set();
+  }
+}
+
+// result: a Result's fields (see Result.save): t, state (rows x every
+// species), columns (the written species' places in the state), units
+// ("" or ppb/ppm) and air, and the provenance. The rows go through the
+// run writer of the format, as `kinsim run --out` writes them.
+void save_run(const std::string& path, const std::vector<std::string>& inputs, const py::dict& result) {
+  const cli::OutputFormat& format = format_for(path);
+  const Doubles times = Doubles::ensure(result["t"]), state = Doubles::ensure(result["state"]);
+  const auto names = result["species"].cast<std::vector<std::string>>();
+  const auto columns = result["columns"].cast<std::vector<std::size_t>>();
+  if (!times || !state || times.ndim() != 1 || state.ndim() != 2 || state.shape(0) != times.size() ||
+      columns.size() != names.size())
+    throw py::value_error("the result's arrays do not fit its times and species");
+  const std::size_t n = static_cast<std::size_t>(state.shape(1));
+  cli::RunFile header;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c] >= n) throw py::value_error("a column is not in the state");
+    header.columns.push_back({names[c], columns[c], 0});
+  }
+  const std::string units = text(result["units"], "units");
+  if (!units.empty()) header.units = cli::mixing_ratio(units, number(result["air"], "air"));
+  header.mechanism_name = text(result["mechanism_name"], "mechanism_name");
+  header.mechanism_sha256 = text(result["mechanism_hash"], "mechanism_hash");
+  header.settings_json = text(result["settings"], "settings");
+  header.version = text(result["version"], "version");
+  const double* t = times.data();
+  const double* y = state.data();
+  write_file(path, inputs, [&](std::FILE* file) -> std::string {
+    std::string failure;
+    const std::unique_ptr<cli::RunWriter> writer = format.run(file, path, header, failure);
+    if (!writer) return failure;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(times.size()); ++i)
+      if (!writer->row(t[i], std::span<const double>(y + i * n, n)))
+        return "cannot write " + path + ": " + std::strerror(errno);
+    return writer->finish();
+  });
+}
+
+// result: the EnsembleResult's fields (see kinsim/output.py), inputs: the
+// files the mechanism was read from.
+void save_ensemble(const std::string& path, const std::vector<std::string>& inputs, const py::dict& result) {
+  const cli::OutputFormat& format = format_for(path);
 
   const Doubles times = Doubles::ensure(result["t"]), states = Doubles::ensure(result["y"]);
   const Doubles reached = Doubles::ensure(result["t_reached"]);
@@ -80,29 +148,14 @@ void save_ensemble(const std::string& path, const std::vector<std::string>& inpu
     if (d.columns.back().values.size() != cases) throw py::value_error("the case column " + column + " is short");
   }
 
-  std::string failure;
-  int status = cli::EXIT_OK;
-  {
-    py::gil_scoped_release released;
-    cli::OutputFiles files;
-    status = files.open(inputs, {path}, failure);
-    if (status == cli::EXIT_OK) {
-      std::FILE* file = files.start(0);
-      failure = file == nullptr ? "cannot write " + path + ": " + std::strerror(errno) : format->sweep(file, path, d);
-      if (failure.empty() && !files.close(0)) failure = "cannot write " + path + ": " + std::strerror(errno);
-    }
-  }
-  if (status == cli::EXIT_BAD_INPUT) throw py::value_error(failure);
-  if (!failure.empty()) {
-    PyErr_SetString(PyExc_OSError, failure.c_str());
-    throw py::error_already_set();
-  }
+  write_file(path, inputs, [&](std::FILE* file) { return format.sweep(file, path, d); });
 }
 
 }  // namespace
 
 void register_output(py::module_& m) {
   m.def("save_ensemble", &save_ensemble, py::arg("path"), py::arg("inputs"), py::arg("result"));
+  m.def("save_run", &save_run, py::arg("path"), py::arg("inputs"), py::arg("result"));
 }
 
 }  // namespace kinsim_python

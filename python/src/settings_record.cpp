@@ -3,6 +3,9 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 
 namespace kinsim_python {
@@ -30,6 +33,25 @@ mech::Linear linear_from(const py::handle& linear) {
   mech::Linear out = mech::Linear::automatic;
   if (!mech::linear_from_name(name, out))
     throw py::value_error("linear must be 'dense', 'band', 'sparse' or 'auto', found '" + name + "'");
+  return out;
+}
+
+// date: "YYYY-MM-DD", as the command line's --date takes it.
+double date_from(const py::handle& value) {
+  const std::string given = text(value, "date");
+  const std::optional<double> days = mech::date_days(given);
+  if (!days) throw py::value_error("date must be a date YYYY-MM-DD, found '" + given + "'");
+  return *days;
+}
+
+// The date's text again: days counts from 2000-01-01 12:00 UT to the
+// date's 00:00 UT, so the date is half a day more after 2000-01-01.
+std::string date_text(double days) {
+  using namespace std::chrono;
+  const year_month_day d{sys_days{year{2000} / January / 1} + std::chrono::days{std::lround(days + 0.5)}};
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()));
   return out;
 }
 
@@ -65,6 +87,11 @@ void set(mech::RunSettings& s, const std::string& name, const py::handle& value)
   else if (name == "first_step") s.first_step = number(value, "first_step");
   else if (name == "define") s.definitions = definitions(value);
   else if (name == "linear") s.linear = linear_from(value);
+  else if (name == "pressure") s.environment.pressure = number(value, "pressure");
+  else if (name == "rh") s.environment.relative_humidity = number(value, "rh");
+  else if (name == "lat") s.environment.latitude = number(value, "lat");
+  else if (name == "lon") s.environment.longitude = number(value, "lon");
+  else if (name == "date") s.environment.date = date_from(value);
 }
 
 }  // namespace
@@ -142,6 +169,11 @@ py::dict settings_dict(const mech::RunSettings& s) {
     d["define"] = define;
   }
   d["linear"] = mech::linear_name(s.linear);
+  d["pressure"] = s.environment.pressure;
+  d["rh"] = s.environment.relative_humidity;
+  d["lat"] = s.environment.latitude;
+  d["lon"] = s.environment.longitude;
+  d["date"] = date_text(s.environment.date);
   return d;
 }
 

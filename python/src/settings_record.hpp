@@ -17,7 +17,8 @@ namespace kinsim_python {
 
 // The keywords a RunSettings takes, in the order its dict lists them.
 inline constexpr const char* SETTING_NAMES[] = {"t0",      "rtol",      "atol",       "temperature", "initial", "rates",
-                                                "method", "max_steps", "first_step", "define",      "linear"};
+                                                "method",  "max_steps", "first_step", "define",      "linear",  "pressure",
+                                                "rh",      "lat",       "lon",        "date"};
 
 // From keywords; a TypeError names an unknown one,
 // a TypeError or ValueError the one that cannot be converted.

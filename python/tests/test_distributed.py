@@ -45,11 +45,16 @@ def test_local_cluster_of_four_processes_gives_the_same_bits(atmosphere):
         client.wait_for_workers(4, timeout=START_TIMEOUT)
         there = kinsim.distributed.ensemble(client, atmosphere, cases, TIMES, chunk=5, rtol=1e-9, atol=1.0,
                                             progress=False)
+        # the workers send back only the species asked for, the same bits
+        kept = atmosphere.species[::2]
+        some = kinsim.distributed.ensemble(client, atmosphere, cases, TIMES, chunk=5, rtol=1e-9, atol=1.0,
+                                           progress=False, species=kept)
         pids = set(client.run(os.getpid).values())
     assert len(pids) == 4 and os.getpid() not in pids
     assert there.y.tobytes() == here.y.tobytes()
     assert there.status == here.status and there.stats == here.stats
     assert there.mechanism_hash == atmosphere.hash and there.cases == cases
+    assert some.species == kept and some.y.tobytes() == here.y[:, :, ::2].tobytes()
 
 
 class Processes:

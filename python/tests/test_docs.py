@@ -84,6 +84,26 @@ def test_python_md_examples_run_as_shown(scratch):
             assert out == expected
 
 
+def test_python_md_chemists_day_draws_its_figures(scratch):
+    # the KPP file, its ppb plot, its ozone budget and isopleth: the figures
+    # the page shows are the ones its code draws
+    pytest.importorskip("matplotlib")
+    day = [b for b in blocks("python.md") if b[0] == "python" and "smog" in b[1]]
+    assert len(day) == 4
+    outs = []
+    for _, code, expected in day:
+        outs.append(run_python(code, scratch))
+        if expected is not None:
+            assert outs[-1] == expected
+    out = outs[2]
+    for name in ("smog_ppb.png", "smog_o3_budget.png", "smog_isopleth.png"):
+        check_png(scratch / name)
+        check_png(SOURCE_DIR / "docs" / name)
+    # the budget closes: its net over the day is the ozone's own rise
+    net, rose = re.search(r"net ([+-][\d.]+) ppb; O3 rose ([+-][\d.]+) ppb", out).groups()
+    assert net == rose
+
+
 def test_ensembles_md_sweep_example_draws_a_real_picture(scratch):
     pytest.importorskip("matplotlib")
     pytest.importorskip("h5py")

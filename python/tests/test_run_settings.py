@@ -13,7 +13,7 @@ from conftest import SOURCE_DIR
 ROBERTSON = SOURCE_DIR / "examples" / "mechanisms" / "robertson.eqn"
 GIVEN = {"t0": 0.5, "rtol": 1e-9, "atol": {"B": 1e-14}, "temperature": 310.0, "initial": {"A": 0.9},
          "rates": {"R1": 0.05}, "method": "rodas4", "max_steps": 5000, "first_step": 1e-6, "define": {"M": "2.5e19"},
-         "linear": "dense"}
+         "linear": "dense", "pressure": 950.0, "rh": 70.0, "lat": 40.0, "lon": -3.5, "date": "2012-07-01"}
 
 
 @pytest.fixture(scope="module")

@@ -1,6 +1,7 @@
 #include "mech/method_name.hpp"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace mech {
@@ -25,8 +26,12 @@ const char* method_name(ode::Method method) {
 }
 
 bool method_from_name(std::string_view name, ode::Method& method) {
+  // In any case: "RODAS5P" and "Rodas4" as papers write them.
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (const ode::Method m : methods())
-    if (name == method_name(m) || name == ode::method_key(m)) {
+    if (lower == method_name(m) || lower == ode::method_key(m)) {
       method = m;
       return true;
     }

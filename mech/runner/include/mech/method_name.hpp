@@ -13,7 +13,8 @@ namespace mech {
 
 // "rodas5p", "rodas4", ..., and "auto" for Method::automatic.
 const char* method_name(ode::Method method);
-// The Method a name names (also "automatic"); false when it names none.
+// The Method a name names, in any case (also "automatic"); false when it
+// names none.
 bool method_from_name(std::string_view name, ode::Method& method);
 // Every name, as a sentence's list: "rodas5p, rodas4, ... or auto".
 std::string method_names();
