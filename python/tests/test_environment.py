@@ -39,6 +39,9 @@ def test_a_definition_reaches_the_ensemble():
     ({"M": "2*M"}, "may read only the quantities before M, not M"),
     ({"ZENITH": "acos(2)"}, "definition of ZENITH = acos[(]2[)] is nan at TIME = 0"),
     ({"M": "1 +"}, "definition of M"),
+    # one quantity by two keys (names are read in any case): the later would replace the earlier
+    ({"M": "1e19", "m": "2e19"}, "M is defined twice"),
+    ({"J57": "1e-5", "j57": "2e-5"}, "J57 is defined twice"),
 ])
 def test_a_bad_definition_is_a_value_error(define, says):
     m = kinsim.Mechanism(DECAY, name="decay.eqn")

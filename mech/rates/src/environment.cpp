@@ -170,6 +170,11 @@ std::string define_quantity(Environment& environment, std::string_view name, std
   shown.append(name);
   if (const auto j = detail::photolysis_definition_number(name)) return detail::define_photolysis(environment, *j, name, text);
   const auto index = find_quantity(name);
+  // A second definition would silently replace the first, whichever front
+  // end gave them (the command line's --define, Python's define=).
+  if (index)
+    for (const QuantityDefinition& d : environment.definitions)
+      if (d.index == *index) return joined({NAMES[*index], " is defined twice"});
   if (!index) {
     std::string known;
     for (const std::string_view n : NAMES) known.append(known.empty() ? "" : ", ").append(n);

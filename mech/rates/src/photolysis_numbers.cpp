@@ -38,11 +38,9 @@ std::string define_photolysis(Environment& environment, double number, std::stri
     message.append(name).append(" = ").append(text).append(": ").append(problem);
     return message;
   }
-  for (PhotolysisDefinition& d : given)
-    if (d.number == number) {
-      d.expression = std::move(*result.expression);
-      return {};
-    }
+  // A second definition of one number would silently replace the first.
+  for (const PhotolysisDefinition& d : given)
+    if (d.number == number) return "J" + std::to_string(static_cast<long long>(number)) + " is defined twice";
   given.push_back({number, std::move(*result.expression)});
   return {};
 }
