@@ -120,8 +120,7 @@ def first_pass(a, work, model, inf, ref, side, pts):
         out = os.path.join(work, "runs", "%s-%s-%s.csv" % (model, side, p.rtol))
         try:
             if side == "kinsim":
-                kinsim_once(a.kinsim, a.kpp_dir, model, inf, p.rtol, out)
-                _, acc, rej = kinsim_once(a.kinsim, a.kpp_dir, model, inf, p.rtol)
+                _, acc, rej = kinsim_once(a.kinsim, a.kpp_dir, model, inf, p.rtol, out)
                 p.attempts, p.steps = acc + rej, "%d (%d)" % (acc, rej)
             else:
                 s, steps, rej = kpp_once(a.kpp_dir, model, side, p.rtol, out)
@@ -129,9 +128,21 @@ def first_pass(a, work, model, inf, ref, side, pts):
                 p.attempts, p.steps = steps, "%d (%d)" % (steps, rej)
             p.error = error(ref, peer.read_table(out))
         except RuntimeError as err:
-            p.failure = str(err).splitlines()[0][:120]
+            p.failure = reason(str(err))
         if p.error is None and not p.failure:
             p.failure = "output times differ"
+
+
+def reason(message):
+    """Why a run failed, in a few words: KPP's message and time, or
+    kinsim's."""
+    kpp = re.search(r"--> (.*?)\s*\n\s*T=\s*(\S+)", message)
+    if kpp:
+        return "%s at t = %.6g s" % (kpp.group(1).split(":")[0].strip(), float(kpp.group(2)))
+    ours = re.search(r"failed at t = ([0-9.eE+-]+): ([^:(]*)", message)
+    if ours:
+        return "%s at t = %.6g s" % (ours.group(2).strip(), float(ours.group(1)))
+    return "failed"
 
 
 def time_at(pts, target, round_=None):

@@ -73,7 +73,8 @@ def detail(m, inf, sides, rounds):
     failed = [(s, p) for s, pts in sides.items() for p in pts if p.failure]
     if failed:
         out.append("")
-        out.append("Failed points: " + "; ".join("%s at rtol %s (%s)" % (s, p.rtol, p.failure) for s, p in failed))
+        out.append("Failed points: " + "; ".join("%s at rtol %s (%s)" % (s, p.rtol, ee.reason(p.failure) if len(p.failure) > 60 else p.failure)
+                                           for s, p in failed))
     out.append("")
     return out
 
