@@ -13,7 +13,7 @@
 # writes docs/benchmarks/kpp.md, so that this alone renews the KPP page,
 # and prints the KPP section: what building it taught (bench/kpp/facts.md)
 # and the tables. Without gfortran, flex or bison (and no built models) it
-# prints nothing and says so.
+# prints nothing and says so. KPP_MODELS="carbon saprc99" times those only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
@@ -37,7 +37,10 @@ if [ "$built" = 0 ]; then
 fi
 cmake --build "$build" -j "${JOBS:-4}" --target kinsim >&2
 out="$build/kpp-table"
-python3 "$root/bench/kpp/peer.py" table "$kpp" "$out" --kinsim "$build/kinsim" >/dev/null
+# KPP_MODELS (space-separated) times a few models only, for a quick look.
+# shellcheck disable=SC2086
+python3 "$root/bench/kpp/peer.py" table "$kpp" "$out" --kinsim "$build/kinsim" \
+  ${KPP_MODELS:+--models $KPP_MODELS} >/dev/null
 section() {
   printf '\n'
   cat "$root/bench/kpp/facts.md"
