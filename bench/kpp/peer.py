@@ -4,6 +4,10 @@ run against them, and KPP's own work-precision points.
 
   peer.py compare KPP_DIR [--kinsim PATH] [--models ...]
   peer.py sweep KPP_DIR OUT_DIR [--models ...] [--repeat N]
+  peer.py table KPP_DIR OUT_DIR --kinsim PATH [--models ...] [--rounds N]
+
+table is `make bench`'s: KPP's time over ours at equal error
+(bench/kpp/equal_error.py); sweep is KPP's own points at atol 1.
 
 KPP_DIR is BENCH_BUILD_DIR/kpp as scripts/build-kpp leaves it (bin/MODEL.exe,
 kpp-3.5.0/models/MODEL.def). Tables are CSV, "time,<species>", molecules cm-3.
@@ -463,6 +467,27 @@ def cmd_sweep(a):
     return 0
 
 
+def cmd_table(a):
+    """The equal-error table, its page section in OUT_DIR/kpp.md and the
+    work-precision data files; its scratch (references, runs) in
+    OUT_DIR too, so that KPP_DIR may be a build other runs share."""
+    import equal_error
+    import equal_error_page
+    import pickle
+    os.makedirs(a.out_dir, exist_ok=True)
+    saved = os.path.join(a.out_dir, "curves.pickle")
+    if a.again:  # the page of the last measurement, written anew
+        with open(saved, "rb") as fh:
+            curves = pickle.load(fh)
+    else:
+        curves = equal_error.measure(a, a.out_dir)
+        with open(saved, "wb") as fh:
+            pickle.dump(curves, fh)
+    md = equal_error_page.write(a, curves, a.out_dir, pin()[-1] if pin() else "none (unpinned)")
+    print("\n".join(md))
+    return 0
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -477,8 +502,17 @@ def main():
     s.add_argument("--repeat", type=int, default=5)
     s.add_argument("--no-mcm", dest="mcm", action="store_false")
     s.add_argument("--kinsim", help="also time `kinsim run` (a Release build) on each model")
+    t = sub.add_parser("table")
+    t.add_argument("kpp_dir")
+    t.add_argument("out_dir")
+    t.add_argument("--kinsim", required=True, help="a Release build's kinsim")
+    t.add_argument("--models", nargs="+", default=["small_strato", "saprc99", "saprcnov", "carbon", "mcm"])
+    t.add_argument("--rounds", type=int, default=5)
+    t.add_argument("--slow", type=float, default=2.0, help="seconds above which a point takes fewer rounds")
+    t.add_argument("--slow-rounds", type=int, default=3)
+    t.add_argument("--again", action="store_true", help="rewrite the page from the last measurement")
     a = p.parse_args()
-    return cmd_compare(a) if a.cmd == "compare" else cmd_sweep(a)
+    return {"compare": cmd_compare, "sweep": cmd_sweep, "table": cmd_table}[a.cmd](a)
 
 
 if __name__ == "__main__":
