@@ -3,9 +3,9 @@
 //   pattern  the summed species' columns in the sparse pattern (what the
 //            runner does): one LU of the larger pattern;
 //   rank one J = J0 + u v^T per quantity, solved with the LU of J0 alone
-//            and a Sherman-Morrison update: one more solve per
-//            factorisation (z = A0^-1 u), a dot product and an axpy per
-//            solve.
+//            and a Sherman-Morrison update (ode/linalg/low_rank_update.hpp):
+//            one more solve per factorisation (z = A0^-1 u), a dot product
+//            and an axpy per solve.
 // Times build + factor + STAGES solves, the linear algebra of one step
 // attempt of a Rodas method, median of rounds, and checks that both forms
 // solve the same system.
@@ -22,6 +22,7 @@
 #include "mech/compiled.hpp"
 #include "mech/parse.hpp"
 #include "mech/timed_rates.hpp"
+#include "ode/linalg/low_rank_update.hpp"
 #include "ode/linalg/sparse_lu.hpp"
 
 namespace {
@@ -98,21 +99,13 @@ int main(int argc, char** argv) {
   Dense J0(n), J(n);
   compiled.jacobian(k, y, J0);
   rates.jacobian(y, J);
-  // J - J0 = u v^T: v the summed species' weights (a row of it), u the column.
-  std::vector<double> u(n, 0.0), v(n, 0.0);
-  std::size_t pivot_column = n;
-  for (std::size_t j = 0; j < n && pivot_column == n; ++j)
-    for (std::size_t i = 0; i < n; ++i)
-      if (J(i, j) != J0(i, j)) pivot_column = j;
-  for (std::size_t i = 0; i < n; ++i) u[i] = J(i, pivot_column) - J0(i, pivot_column);  // v[pivot_column] = 1
-  for (std::size_t j = 0; j < n; ++j) {
-    std::size_t i = 0;
-    while (i < n && u[i] == 0) ++i;
-    v[j] = (J(i, j) - J0(i, j)) / u[i];
-  }
+  // J - J0 = U V^T, one term per quantity of the state, as the model gives them.
+  ode::linalg::LowRankUpdate<double> update(n, compiled.coupling_rank());
+  compiled.coupling_rows(update.rows());
+  rates.coupling_columns(y, update.columns());
   Stored full = stored(J), own = stored(J0);
   const double d = 1.0 / (0.25 * 100.0);  // 1/(gamma h), a step of 100 s
-  std::vector<double> b(n), x(n), z(n), reference(n);
+  std::vector<double> b(n), x(n), reference(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = std::sin(static_cast<double>(i));
   const auto with_pattern = [&] {
     full.lu.build(full.values.data(), d, full.factors.data());
@@ -126,19 +119,11 @@ int main(int argc, char** argv) {
     double* work = own.factors.data() + own.lu.factor_entries();
     own.lu.build(own.values.data(), d, own.factors.data());
     own.lu.factor(own.factors.data(), work);
-    // (A0 - u v^T)^-1 b = A0^-1 b + z (v . A0^-1 b) / (1 - v . z), z = A0^-1 u.
-    z = u;
-    own.lu.solve(own.factors.data(), z.data(), work);
-    double vz = 0;
-    for (std::size_t j = 0; j < n; ++j) vz += v[j] * z[j];
-    const double scale = 1.0 / (1.0 - vz);
+    update.prepare([&](double* v) { own.lu.solve(own.factors.data(), v, work); });
     for (int s = 0; s < stages; ++s) {
       x = b;
       own.lu.solve(own.factors.data(), x.data(), work);
-      double vx = 0;
-      for (std::size_t j = 0; j < n; ++j) vx += v[j] * x[j];
-      const double c = vx * scale;
-      for (std::size_t i = 0; i < n; ++i) x[i] += c * z[i];
+      update.correct(x.data());
     }
   };
   with_pattern();
@@ -153,7 +138,7 @@ int main(int argc, char** argv) {
   std::printf("| form | J entries | LU entries | updates a factorisation | build + factor + %d solves |\n|---|---:|---:|---:|---:|\n", stages);
   std::printf("| columns in the pattern | %zu | %zu | %zu | %.1f us |\n", full.values.size(), full.lu.factor_entries(),
               full.lu.updates(), 1e6 * t_pattern);
-  std::printf("| rank one (Sherman-Morrison) | %zu | %zu | %zu | %.1f us |\n", own.values.size(), own.lu.factor_entries(),
+  std::printf("| rank %zu (Sherman-Morrison) | %zu | %zu | %zu | %.1f us |\n", update.rank(), own.values.size(), own.lu.factor_entries(),
               own.lu.updates(), 1e6 * t_rank_one);
   std::printf("\nthe two solutions differ by %.2g of the largest component\n", largest / size);
   return 0;

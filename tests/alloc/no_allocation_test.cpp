@@ -2,7 +2,12 @@
 // one that counts, and each benchmark run must leave the count unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "support/allocation_count.hpp"
+#include "ode/linalg/low_rank_update.hpp"
+#include "ode/linalg/sparse_system.hpp"
 #include "ode/pause.hpp"
 #include "ode/solver.hpp"
 #include "problems/runs.hpp"
@@ -119,6 +124,33 @@ TEST_P(FaceNoAllocation, IntegrateAllocatesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Face, FaceNoAllocation, ::testing::ValuesIn(face_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The low-rank update of a factorised system: its storage is sized when it
+// is made, so preparing it after each factorisation and correcting each
+// solve allocate nothing.
+TEST(LowRankUpdateNoAllocation, PrepareAndCorrect) {
+  const std::size_t n = 8;
+  std::vector<ode::linalg::SparsePosition> at;
+  for (std::uint32_t i = 0; i + 1 < n; ++i) at.push_back({i, i + 1});
+  ode::linalg::SparseSystem<double> system(n, at.data(), at.size());
+  std::vector<double> jac(system.jacobian_size(), 0.5), lu(system.lu_size());
+  system.bind(jac.data(), lu.data(), nullptr);
+  ode::linalg::LowRankUpdate<double> update(n, 2);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    update.columns()[k] = 0.1 * static_cast<double>(k % 5);
+    update.rows()[k] = 0.2 * static_cast<double>(k % 3);
+  }
+  std::vector<double> b(n, 1.0);
+  const long before = test_support::allocations();
+  for (int round = 0; round < 3; ++round) {
+    system.build(4.0);
+    ASSERT_EQ(system.factor(), 0);
+    ASSERT_EQ(update.prepare([&](double* x) { system.solve(x); }), 0);
+    system.solve(b.data());
+    update.correct(b.data());
+  }
+  EXPECT_EQ(test_support::allocations() - before, 0);
+}
 
 // The counter is the one in use: an allocation is seen.
 TEST(AllocationCounter, SeesAnAllocation) {

@@ -19,7 +19,10 @@
 #include "mech/parse.hpp"
 #include "mech/run.hpp"
 #include "mech/timed_rates.hpp"
+#include "ode/linalg/dense_lu.hpp"
+#include "ode/linalg/low_rank_update.hpp"
 #include "ode/linalg/sparse_lu.hpp"
+#include "ode/linalg/sparse_system.hpp"
 #include "ode/solver.hpp"
 
 namespace fs = std::filesystem;
@@ -325,4 +328,51 @@ TEST(InlineRconst, TheMcmJacobianIsTheDerivativesDifferenceWithRo2sDependence) {
         }
     EXPECT_EQ(sink, 0.0);
   }
+
+  // As the mass action and one low-rank term per quantity (the MCM's RO2
+  // alone): J x through the terms is the exact J's product, and the solve
+  // of d I - J with the factors of the mechanism's own pattern and the
+  // update is the dense LU's of d I - J.
+  ASSERT_EQ(compiled.coupling_rank(), 1u);
+  ode::linalg::LowRankUpdate<double> update(n, compiled.coupling_rank());
+  compiled.coupling_rows(update.rows());
+  ASSERT_TRUE(rates.at(noon, y));
+  rates.coupling_columns(y, update.columns());
+  std::vector<double> x(n), direct(n, 0.0), through(n, 0.0);
+  for (std::size_t j = 0; j < n; ++j) x[j] = y[j] * std::cos(static_cast<double>(j));
+  double vx = 0;
+  for (std::size_t j = 0; j < n; ++j) vx += update.rows()[j] * x[j];
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      direct[i] += exact(i, j) * x[j];
+      through[i] += mass_action(i, j) * x[j];
+    }
+    through[i] += update.columns()[i] * vx;
+    EXPECT_NEAR(through[i], direct[i], 1e-12 * gross[i]) << m.species()[i];
+  }
+  const double d = 1.0 / (0.25 * 100.0);  // 1/(gamma h), a step of 100 s
+  std::vector<ode::linalg::SparsePosition> own;
+  for (const mech::JacobianPosition& p : compiled.jacobian_pattern()) own.push_back({p.row, p.column});
+  ode::linalg::SparseSystem<double> system(n, own.data(), own.size());
+  std::vector<double> values(system.jacobian_size()), factors(system.lu_size());
+  system.bind(values.data(), factors.data(), nullptr);
+  const auto& pattern_of_own = system.structure().pattern();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::uint32_t q = pattern_of_own.row_start()[i]; q < pattern_of_own.row_start()[i + 1]; ++q)
+      values[q] = mass_action(i, pattern_of_own.columns()[q]);
+  system.build(d);
+  ASSERT_EQ(system.factor(), 0);
+  ASSERT_EQ(update.prepare([&](double* b) { system.solve(b); }), 0);
+  std::vector<double> whole(n * n);  // column-major, as dense_lu.hpp reads it
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) whole[i + j * n] = (i == j ? d : 0.0) - exact(i, j);
+  std::vector<int> piv(n);
+  ASSERT_EQ(ode::linalg::dense_lu_factor(whole.data(), n, n, piv.data()), 0);
+  std::vector<double> expected = x, solved = x;
+  ode::linalg::dense_lu_solve(whole.data(), n, n, piv.data(), expected.data());
+  system.solve(solved.data());
+  update.correct(solved.data());
+  double size = 0;
+  for (const double e : expected) size = std::max(size, std::fabs(e));
+  for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(solved[i], expected[i], 1e-12 * size) << m.species()[i];
 }

@@ -34,15 +34,54 @@ void Compiled::plan_state_coupling(const std::vector<bool>& file_state, std::vec
     }
     end[j] = static_cast<std::uint32_t>(coupled_species_.size());
   }
+  std::vector<std::uint32_t> term(file.size(), 0);
+  std::vector<bool> has_term(file.size(), false);
   for (const std::uint32_t r : state_dependent_) {
     const RateExpression& rate = mechanism_.reactions()[r].rate;
     for (std::size_t j = 0; j < file.size(); ++j) {
       const RateExpression::Moving moving{static_cast<std::uint32_t>(QUANTITY_COUNT + j), RateExpression::NONE};
       if (begin[j] == end[j] || !rate.reads_quantity(QUANTITY_COUNT + j) || !rate.differentiable(moving)) continue;
-      couplings_.push_back({r, static_cast<std::uint32_t>(j), begin[j], end[j]});
+      if (!has_term[j]) {
+        has_term[j] = true;
+        term[j] = static_cast<std::uint32_t>(coupling_terms_.size());
+        coupling_terms_.push_back({begin[j], end[j]});
+      }
+      couplings_.push_back({r, static_cast<std::uint32_t>(j), begin[j], end[j], term[j]});
       for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c)
         for (std::uint32_t q = begin[j]; q < end[j]; ++q) places.push_back({change_species_[c], coupled_species_[q]});
     }
+  }
+}
+
+void Compiled::coupling_rows(double* rows) const {
+  const std::size_t n = species_count();
+  for (std::size_t t = 0; t < coupling_terms_.size(); ++t) {
+    double* v = rows + t * n;
+    for (std::size_t s = 0; s < n; ++s) v[s] = 0;
+    for (std::uint32_t q = coupling_terms_[t].species_begin; q < coupling_terms_[t].species_end; ++q)
+      v[coupled_species_[q]] += coupled_weight_[q];
+  }
+}
+
+// The factors of add_state_coupling's terms, nu * (d * weight), split so:
+// the same slope and mass action, the weight left to v.
+void Compiled::coupling_columns(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                                std::span<const double> fixed, std::span<const double> y, double* columns) const {
+  const std::size_t n = species_count();
+  for (std::size_t i = 0; i < coupling_terms_.size() * n; ++i) columns[i] = 0;
+  const auto reactions = mechanism_.reactions();
+  std::size_t e = 0;  // both lists are by reaction: walked together
+  for (const Coupling& cp : couplings_) {
+    while (e < evaluated.size() && evaluated[e] < cp.reaction) ++e;
+    if (e == evaluated.size()) return;
+    if (evaluated[e] != cp.reaction) continue;  // a coefficient given for the case: constant
+    const std::size_t r = cp.reaction;
+    double slope = reactions[r].rate.derivative(context, {static_cast<std::uint32_t>(QUANTITY_COUNT + cp.quantity),
+                                                          RateExpression::NONE});
+    if (!fixed.empty()) times_fixed(r, fixed, slope);
+    const double d = slope * mass_action(r, y);
+    double* u = columns + std::size_t{cp.term} * n;
+    for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c) u[change_species_[c]] += change_nu_[c] * d;
   }
 }
 

@@ -127,6 +127,20 @@ class Compiled {
                           Layout layout = Layout::any) const;
   // Whether some reaction's coefficient is coupled so.
   bool has_state_coupling() const { return !couplings_.empty(); }
+  // The same derivative as low-rank terms, J = (mass action) + sum_t u_t v_t^T,
+  // one term t per quantity of the state that some coefficient is coupled
+  // to: v_t is d Q / d y, fixed by the file, u_t the sum over the reactions
+  // r coupled to Q of nu(., r) * (dk_r/dQ * fixed part) * (mass action of r).
+  // A solve can then keep the mechanism's own sparse pattern and correct
+  // for the terms (ode/linalg/low_rank_update.hpp) instead of filling the
+  // pattern with the summed species' columns.
+  std::size_t coupling_rank() const { return coupling_terms_.size(); }
+  // v_t at rows + t * species_count(), every entry written.
+  void coupling_rows(double* rows) const;
+  // u_t at columns + t * species_count(), every entry written; arguments as
+  // for add_state_coupling. Allocation-free.
+  void coupling_columns(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                        std::span<const double> fixed, std::span<const double> y, double* columns) const;
   // k = 1 times the reactants' factors (the rate per unit coefficient).
   double mass_action(std::size_t r, std::span<const double> y) const;
   bool is_state_dependent(std::size_t r) const { return state_flag_[r]; }
@@ -313,10 +327,16 @@ class Compiled {
   // A coefficient coupled to a file quantity of the state: the species the
   // quantity sums and d quantity / d y[s] of each,
   // coupled_species_/coupled_weight_[species_begin .. species_end).
+  // term: its quantity's place among coupling_terms_.
   struct Coupling {
-    std::uint32_t reaction, quantity, species_begin, species_end;
+    std::uint32_t reaction, quantity, species_begin, species_end, term;
   };
   std::vector<Coupling> couplings_;  // by reaction
+  // Per low-rank term: its quantity's range of coupled_species_.
+  struct CouplingTerm {
+    std::uint32_t species_begin, species_end;
+  };
+  std::vector<CouplingTerm> coupling_terms_;
   std::vector<std::uint32_t> coupled_species_;
   std::vector<double> coupled_weight_;
 };

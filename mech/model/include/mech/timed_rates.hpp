@@ -70,6 +70,14 @@ class TimedRates {
     if (state_ && storage.holds_coupling) compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, storage.layout);
   }
 
+  // The columns u_t of the coupling's low-rank terms at the (t, y) of the
+  // last at() (Compiled::coupling_columns); all zero when no reaction here
+  // is of the state.
+  void coupling_columns(std::span<const double> y, double* columns) const {
+    if (state_) return compiled_->coupling_columns(context_, reactions_, fixed_, y, columns);
+    for (std::size_t i = 0; i < compiled_->coupling_rank() * compiled_->species_count(); ++i) columns[i] = 0;
+  }
+
   const Compiled& compiled() const { return *compiled_; }
   std::span<const double> k() const { return k_; }
   const Failure& failure() const { return failure_; }
