@@ -145,7 +145,7 @@ void Compiled::add_reaction(const Reaction& r, Assembly& a) {
     for (std::size_t q = 0; q < a.factors.size(); ++q)
       for (std::uint32_t c = c0; c < c1; ++c)
         entries_.push_back({change_species_[c], a.factors[q], a.factors.size() == 2 ? a.factors[1 - q] : NONE, r_index,
-                            change_nu_[c]});
+                            change_nu_[c], change_species_[c] + std::size_t{a.factors[q]} * n_});
   // 2e. The ends of its lists, and its fixed reactants.
   Block& block = blocks_.back();
   block.other.end = static_cast<std::uint32_t>(other_.size());

@@ -303,10 +303,12 @@ class Compiled {
   // of at most two factors: one entry per net change and factor (other is
   // the second factor, or NONE), in reaction order. entry_offsets() places
   // them in a solver's storage, so that there each is one multiply-add at
-  // a known address.
+  // a known address; dense: row + column * n, kept with the entry, which
+  // the dense Jacobian (the solver's default) reads as it is.
   struct JacobianEntry {
     std::uint32_t row, column, other, reaction;
     double nu;
+    std::size_t dense_offset;
   };
   std::vector<JacobianEntry> entries_;
   // The sparse layouts: their places in order (the pattern and the
@@ -403,8 +405,7 @@ void Compiled::jacobian(std::span<const double> k, std::span<const double> y,
   if constexpr (requires { J.data(); J.entries().column_major(n_); }) {
     if (J.entries().column_major(n_)) {
       double* a = J.data();
-      for (const JacobianEntry& e : entries_)
-        a[e.row + std::size_t{e.column} * n_] += e.nu * (kk[e.reaction] * factor(yy, e.other));
+      for (const JacobianEntry& e : entries_) a[e.dense_offset] += e.nu * (kk[e.reaction] * factor(yy, e.other));
       done = true;
     } else if (layout != Layout::any) {
       double* a = J.data();
