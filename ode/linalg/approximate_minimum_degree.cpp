@@ -146,9 +146,10 @@ std::vector<std::uint32_t> approximate_minimum_degree_order(const SparsePattern&
     const Index p = heap.pop();
     const std::size_t remaining = n - order.size() - 1;
     order.push_back(p);
-    // The new element: the variables of p's elements and p's own neighbours.
-    const std::size_t bound = std::min<std::size_t>(heap.degree(p), remaining);
-    if (free_at + bound > lists.size()) compact();
+    // The new element: the variables of p's elements and p's own neighbours,
+    // at most all the variables left (a bound that holds whatever the degree
+    // estimates; the room it asks for costs no more compactions measurably).
+    if (free_at + remaining > lists.size()) compact();
     const Index element_start = static_cast<Index>(free_at);
     Index size = 0;
     stamp[p] = step;

@@ -112,13 +112,14 @@ TEST(ApproximateMinimumDegree, IsAPermutation) {
 
 TEST(ApproximateMinimumDegree, FillIsCloseToTheExactOrderings) {
   // Observed ratios of the factors' entries, approximate over exact: 1 on
-  // the chain, arrows and blocks, 0.9 to 1.1 on the grid and linked chains.
+  // the chain, arrows and blocks, 0.98 on the grid, 1.006 and 1.012 on the
+  // linked chains.
   for (const Shape& s : shapes()) {
     SCOPED_TRACE(s.name);
     const SparsePattern pattern = s.pattern();
     const std::size_t exact = SparseLu(pattern, minimum_degree_order(pattern)).factor_entries();
     const std::size_t approximate = SparseLu(pattern, approximate_minimum_degree_order(pattern)).factor_entries();
-    EXPECT_LE(approximate, exact + exact / 5);
+    EXPECT_LE(approximate, exact + exact / 10);
   }
   // Where the least fill is known: none on a chain and an arrow.
   for (const Shape& s : {chain(200), arrow(60, 0), arrow(60, 59), blocks(10, 12)}) {
