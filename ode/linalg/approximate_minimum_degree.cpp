@@ -135,7 +135,8 @@ std::vector<std::uint32_t> approximate_minimum_degree_order(const SparsePattern&
     std::size_t to = 0;
     for (std::size_t c = 0; c < count; ++c) {
       const Index v = live[c];
-      std::copy(lists.begin() + start[v], lists.begin() + start[v] + length[v], lists.begin() + static_cast<std::ptrdiff_t>(to));
+      const Index* from = lists.data() + start[v];
+      std::copy(from, from + length[v], lists.data() + to);
       start[v] = static_cast<Index>(to);
       to += length[v];
     }
