@@ -1,5 +1,7 @@
 #include "ode/linalg/sparse_lu.hpp"
 
+#include "ode/linalg/approximate_minimum_degree.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +12,19 @@ namespace ode::linalg {
 namespace {
 
 using Index = std::uint32_t;
+
+// Above this many rows the approximate ordering replaces the exact one. On a
+// chain with half as many random cross-links as rows the exact ordering took
+// 1 ms at 610 rows (the MCM's size), 4 ms at 1,000, 25 ms at 2,000 and 3.5 s
+// at 4,000 with two cross-links a row (the approximate one: under 10 ms at
+// each, its fill within 6% either way); every mechanism the project ships
+// lies below it and keeps the exact ordering's factors.
+constexpr std::size_t approximate_ordering_above = 2000;
+
+std::vector<std::uint32_t> default_order(const SparsePattern& pattern) {
+  return pattern.size() > approximate_ordering_above ? approximate_minimum_degree_order(pattern)
+                                                     : minimum_degree_order(pattern);
+}
 
 bool inside(std::size_t n, const SparsePosition& p) { return p.row < n && p.column < n; }
 
@@ -106,7 +121,7 @@ std::vector<std::uint32_t> minimum_degree_order(const SparsePattern& pattern) {
 }
 
 SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order, std::size_t byte_limit)
-    : pattern_(std::move(pattern)), order_(order.empty() ? minimum_degree_order(pattern_) : order) {
+    : pattern_(std::move(pattern)), order_(order.empty() ? default_order(pattern_) : order) {
   const std::size_t n = pattern_.size();
   std::vector<Index> rank(n);
   for (std::size_t k = 0; k < n; ++k) rank[order_[k]] = static_cast<Index>(k);

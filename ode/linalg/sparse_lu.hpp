@@ -8,7 +8,9 @@
 // columns renumbered by one permutation (the pivots stay on the diagonal).
 // The ordering is a minimum-degree one on the pattern of A + A^T (fewest
 // neighbours first, of equal counts the lowest index), which keeps the fill
-// small; an ordering given by the caller replaces it.
+// small, or beyond a few thousand rows the approximate one
+// (approximate_minimum_degree.hpp), whose cost does not grow with the square
+// of the size; an ordering given by the caller replaces it.
 //
 // Rounding rule, the dense LU's (dense_lu.hpp) on the renumbered matrix when
 // it exchanges no rows: every element of the factors is its element of A
@@ -65,7 +67,7 @@ class SparsePattern {
 class SparseLu {
  public:
   // order, when not empty: order[k] is the row (and column) of A that comes
-  // k-th, a permutation of 0 .. n-1; else the minimum-degree ordering.
+  // k-th, a permutation of 0 .. n-1; else the (approximate) minimum-degree ordering.
   // byte_limit: the schedule is not stored when the structure and the
   // numbers of one factorisation would take more (bytes_needed() says how
   // many; made() is then false and the structure must not be used).
