@@ -40,7 +40,11 @@ std::string define_photolysis(Environment& environment, double number, std::stri
   }
   // A second definition of one number would silently replace the first.
   for (const PhotolysisDefinition& d : given)
-    if (d.number == number) return "J" + std::to_string(static_cast<long long>(number)) + " is defined twice";
+    if (d.number == number) {
+      std::string message = "J";
+      message.append(std::to_string(static_cast<long long>(number))).append(" is defined twice");
+      return message;
+    }
   given.push_back({number, std::move(*result.expression)});
   return {};
 }
