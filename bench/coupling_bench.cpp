@@ -87,10 +87,7 @@ int main(int argc, char** argv) {
   if (!compiled.rate_coefficients(298, {}, k).empty()) return 1;
   if (!fixed.empty()) compiled.apply_fixed(fixed, k);
   std::vector<std::uint32_t> reactions;
-  for (std::uint32_t r = 0; r < compiled.reaction_count(); ++r)
-    if (compiled.is_state_dependent(r) ||
-        std::binary_search(compiled.time_dependent().begin(), compiled.time_dependent().end(), r))
-      reactions.push_back(r);
+  compiled.changing_reactions(mech::Environment{}, {}, reactions);
   const mech::Environment environment;
   mech::TimedRates rates(compiled, k, reactions, mech::RateContext{298.0, m.cfactor()}, fixed, &environment);
   std::vector<double> y(n);

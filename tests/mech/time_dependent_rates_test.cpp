@@ -134,10 +134,7 @@ TEST(TimeDependentRates, KeptCoefficientsOfTimeAreFreshOnesBitForBit) {
   std::vector<double> kept(compiled.reaction_count());
   ASSERT_EQ(compiled.rate_coefficients(298, {}, kept), "");
   std::vector<std::uint32_t> reactions;
-  for (std::uint32_t r = 0; r < compiled.reaction_count(); ++r)
-    if (compiled.is_state_dependent(r) ||
-        std::binary_search(compiled.time_dependent().begin(), compiled.time_dependent().end(), r))
-      reactions.push_back(r);
+  compiled.changing_reactions(mech::Environment{}, {}, reactions);
   ASSERT_EQ(reactions.size(), 5u);  // all but R6 (R5 reads time through LIGHT)
   const mech::Environment environment;
   const mech::RateContext context{298.0};

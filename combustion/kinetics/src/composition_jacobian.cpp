@@ -1,18 +1,12 @@
 #include <cmath>
 
 #include "combustion/kinetics/kinetics.hpp"
+#include "concentration_power.hpp"
 #include "combustion/kinetics/rate_forms.hpp"
 
 namespace combustion::kinetics {
 
 namespace {
-
-double power(double c, double order) {
-  if (order == 1) return c;
-  if (order == 2) return c * c;
-  if (order == 3) return c * c * c;
-  return std::pow(c, order);
-}
 
 // d/dC_l of prod_m C_m^a_m, for the term l of [first, last).
 double power_derivative(const std::uint32_t* species, const double* order, std::uint32_t first, std::uint32_t last,
@@ -24,7 +18,7 @@ double power_derivative(const std::uint32_t* species, const double* order, std::
       const double a = order[j];
       product *= a == 1 ? 1.0 : a == 2 ? 2 * cj : a * std::pow(cj, a - 1);
     } else {
-      product *= power(cj, order[j]);
+      product *= detail::concentration_power(cj, order[j]);
     }
   }
   return product;
@@ -44,8 +38,8 @@ void Kinetics::composition_jacobian(double t, std::span<const double> c, std::sp
     const auto pb = products_.begin[i], pe = products_.begin[i + 1];
     const auto rb = reactants_.begin[i], re = reactants_.begin[i + 1];
     double forward_product = 1, reverse_product = 1;
-    for (auto j = fb; j < fe; ++j) forward_product *= power(c[forward_orders_.species[j]], forward_orders_.coefficient[j]);
-    for (auto j = pb; j < pe; ++j) reverse_product *= power(c[products_.species[j]], products_.coefficient[j]);
+    for (auto j = fb; j < fe; ++j) forward_product *= detail::concentration_power(c[forward_orders_.species[j]], forward_orders_.coefficient[j]);
+    for (auto j = pb; j < pe; ++j) reverse_product *= detail::concentration_power(c[products_.species[j]], products_.coefficient[j]);
     const double q = kf_[i] * forward_product - kr_[i] * reverse_product;
     // Adds g to column l of every row this reaction changes.
     auto add_column = [&](std::size_t l, double g) {

@@ -1,4 +1,5 @@
 #include "combustion/kinetics/kinetics.hpp"
+#include "concentration_power.hpp"
 
 #include <cmath>
 
@@ -124,27 +125,16 @@ void Kinetics::rate_coefficients(double t, std::span<const double> c, std::span<
   }
 }
 
-namespace {
-
-double power(double c, double order) {
-  if (order == 1) return c;
-  if (order == 2) return c * c;
-  if (order == 3) return c * c * c;
-  return std::pow(c, order);
-}
-
-}  // namespace
-
 void Kinetics::rates_of_progress(double t, std::span<const double> c, std::span<double> progress) {
   rate_coefficients(t, c, kf_, kr_);
   for (std::size_t i = 0; i < form_.size(); ++i) {
     double f = kf_[i];
     for (std::uint32_t j = forward_orders_.begin[i]; j < forward_orders_.begin[i + 1]; ++j)
-      f *= power(c[forward_orders_.species[j]], forward_orders_.coefficient[j]);
+      f *= detail::concentration_power(c[forward_orders_.species[j]], forward_orders_.coefficient[j]);
     double b = kr_[i];
     if (b != 0)
       for (std::uint32_t j = products_.begin[i]; j < products_.begin[i + 1]; ++j)
-        b *= power(c[products_.species[j]], products_.coefficient[j]);
+        b *= detail::concentration_power(c[products_.species[j]], products_.coefficient[j]);
     progress[i] = f - b;
   }
 }

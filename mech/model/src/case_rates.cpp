@@ -17,19 +17,8 @@ CaseRates::CaseRates(const Compiled& compiled, double temperature, std::span<con
   if (!problem_.empty()) return;
   k_ = plain_k_;
   if (!fixed_.empty()) compiled.apply_fixed(fixed_, k_);
-  // The rule the runner follows: a coefficient given a value is constant;
-  // one of time, of the state or of a quantity defined by time is not.
-  const Mechanism& mechanism = compiled.mechanism();
-  const bool timed_quantities = environment.time_dependent_definitions();
-  const auto time_dependent = compiled.time_dependent();
-  for (std::uint32_t r = 0; r < compiled.reaction_count(); ++r) {
-    const bool timed = std::binary_search(time_dependent.begin(), time_dependent.end(), r) ||
-                       compiled.is_state_dependent(r) ||
-                       (timed_quantities && mechanism.reactions()[r].rate.reads_quantities());
-    const bool given = std::any_of(overrides.begin(), overrides.end(),
-                                   [&](const RateOverride& o) { return mechanism.reaction_index(o.tag) == r; });
-    if (timed && !given) timed_.push_back(r);
-  }
+  // The rule the runner follows (Compiled::changing_reactions).
+  compiled.changing_reactions(environment, overrides, timed_);
 }
 
 bool CaseRates::coefficients(double t, std::span<const double> y, std::span<double> k) {

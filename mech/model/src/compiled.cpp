@@ -296,6 +296,18 @@ long Compiled::update_rates(const RateContext& context, std::span<const std::uin
   return bad;
 }
 
+void Compiled::changing_reactions(const Environment& environment, std::span<const RateOverride> given,
+                                  std::vector<std::uint32_t>& out) const {
+  out.clear();
+  const auto quantities_of_time = environment.quantities_of_time();
+  for (std::uint32_t r = 0; r < m_; ++r)
+    if ((std::binary_search(time_dependent_.begin(), time_dependent_.end(), r) || state_flag_[r] ||
+         reads_any_of(r, quantities_of_time)) &&
+        std::none_of(given.begin(), given.end(),
+                     [&](const RateOverride& o) { return mechanism_.reaction_index(o.tag) == r; }))
+      out.push_back(r);
+}
+
 bool Compiled::reads_any_of(std::size_t r, const std::bitset<QUANTITY_COUNT>& changing) const {
   if (changing.none()) return false;
   const RateExpression& rate = mechanism_.reactions()[r].rate;

@@ -163,15 +163,7 @@ std::string Runner::resolve(const CaseSettings& c) {
   if (std::string e = compiled_.rate_coefficients(temperature_, rates_, k_, environment_); !e.empty()) return e;
   if (!fixed_.empty()) compiled_.apply_fixed(fixed_, k_);
   // A rate given a value for the case is constant, whatever its expression.
-  timed_.clear();
-  // A quantity defined by an expression of time makes the rates that
-  // read it change with time.
-  const auto quantities_of_time = environment_.quantities_of_time();
-  for (std::uint32_t r = 0; r < compiled_.reaction_count(); ++r)
-    if ((std::binary_search(compiled_.time_dependent().begin(), compiled_.time_dependent().end(), r) ||
-         compiled_.is_state_dependent(r) || compiled_.reads_any_of(r, quantities_of_time)) &&
-        std::none_of(rates_.begin(), rates_.end(), [&](const RateOverride& o) { return mechanism.reaction_index(o.tag) == r; }))
-      timed_.push_back(r);
+  compiled_.changing_reactions(environment_, rates_, timed_);
   return {};
 }
 

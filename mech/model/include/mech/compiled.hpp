@@ -148,6 +148,13 @@ class Compiled {
   // quantities (Environment::quantities_of_time), or may through a
   // quantity of the file.
   bool reads_any_of(std::size_t r, const std::bitset<QUANTITY_COUNT>& changing) const;
+  // The reactions whose coefficient a run evaluates again as it goes, in
+  // order, into out (cleared; it allocates only beyond out's capacity):
+  // those of time, of the state, or reading a quantity the environment
+  // defines by time, except the ones `given` a value (constant, whatever
+  // their expression).
+  void changing_reactions(const Environment& environment, std::span<const RateOverride> given,
+                          std::vector<std::uint32_t>& out) const;
   // Every quantity a rate reads (out[0 .. QUANTITY_COUNT + the file's
   // quantities)): the environment's at context's TEMP and TIME, then the
   // file's with the concentrations y (null: 0). Allocation-free.
