@@ -36,10 +36,16 @@ pid_t start_long_run(const std::string& out, std::uintmax_t bytes) {
   pid_t pid = -1;
   EXPECT_EQ(posix_spawn(&pid, KINSIM, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // A loaded machine (a sanitizer build among many tests) may take long to
+  // write the first rows, so the wait lasts while the run is alive and ends
+  // at once when it exits; the deadline only bounds a run that hangs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (std::chrono::steady_clock::now() < deadline &&
-         (!std::filesystem::exists(out) || std::filesystem::file_size(out) < bytes))
+         (!std::filesystem::exists(out) || std::filesystem::file_size(out) < bytes)) {
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return pid;
 }
 
