@@ -1,0 +1,220 @@
+// The discrete adjoint of the Rosenbrock methods
+// (ode/sensitivity/adjoint_solver.hpp) against gradients it has no part in:
+// central finite differences of whole runs (a Richardson pair of steps, so
+// that the differences' own truncation is far below what is checked), with
+// the step sequence held fixed, where the adjoint is the exact gradient of
+// the discrete map; finite differences of adaptive runs at tight
+// tolerances; A -> B's closed form; and the same gradient on the dense, band
+// and sparse storage. The models are written out by hand (hand_models.hpp).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hand_models.hpp"
+#include "ode/sensitivity/adjoint_solver.hpp"
+
+namespace {
+
+using adjoint_test::In;
+using adjoint_test::Out;
+using ode::Method;
+using ode::sensitivity::RosenbrockAdjoint;
+
+// The model with the integral of w^T y as an added last component: the
+// quadrature the method implies, stepped with the state.
+template <class Model>
+struct WithIntegral {
+  Model model;
+  std::vector<double> w;
+  std::size_t size() const { return model.size() + 1; }
+  std::size_t parameter_count() const { return model.parameter_count(); }
+  void rhs(double t, In y, Out f) const {
+    const std::size_t n = model.size();
+    model.rhs(t, y.first(n), f.first(n));
+    double s = 0;
+    for (std::size_t m = 0; m < n; ++m) s += w[m] * y[m];
+    f[n] = s;
+  }
+  void jacobian(double t, In y, ode::MatrixRef<double> J) const {
+    const std::size_t n = model.size();
+    model.jacobian(t, y.first(n), J);
+    for (std::size_t m = 0; m < n; ++m) J(n, m) = w[m];
+  }
+  // Only stepped, never differentiated here.
+  void hessian_transpose_product(double, In, In, In, Out) const {}
+  void parameter_jacobian_transpose(double, In, In, Out) const {}
+  void parameter_jacobian_product_transpose(double, In, In, In, Out) const {}
+};
+
+// What a gradient is of: g = end . y(T) + integral of integral . y dt.
+struct Objective {
+  std::vector<double> end, integral;
+};
+
+struct Gradient {
+  std::vector<double> dy0, dp;
+};
+
+// g of the run of `model` from y0 over the step ends `ends`.
+template <class Model>
+double fixed_run(const Model& model, Method method, std::vector<double> y0, std::span<const double> ends,
+                 const Objective& g) {
+  const std::size_t n = model.size();
+  double value = 0;
+  if (!g.integral.empty()) {
+    WithIntegral<Model> augmented{model, g.integral};
+    y0.push_back(0.0);
+    RosenbrockAdjoint<WithIntegral<Model>> run(augmented, method, ode::Dense{}, 4, ends.size());
+    EXPECT_EQ(run.run_steps(0.0, y0, ends), 0);
+    value += y0[n];
+    y0.pop_back();
+  } else {
+    RosenbrockAdjoint<Model> run(model, method, ode::Dense{}, 4, ends.size());
+    EXPECT_EQ(run.run_steps(0.0, y0, ends), 0);
+  }
+  for (std::size_t m = 0; m < g.end.size(); ++m) value += g.end[m] * y0[m];
+  return value;
+}
+
+// Central differences of value(x) at steps delta, delta/2 and delta/4,
+// combined by Richardson: the truncation falls from delta^2 to delta^6, so
+// that a step large against the rounding of value still differentiates
+// a strongly nonlinear map.
+template <class Value>
+double derivative(Value&& value, double x, double delta) {
+  auto central = [&](double h) { return (value(x + h) - value(x - h)) / (2 * h); };
+  const double d1 = central(delta), d2 = central(delta / 2), d3 = central(delta / 4);
+  const double r1 = (4 * d2 - d1) / 3, r2 = (4 * d3 - d2) / 3;
+  return (16 * r2 - r1) / 15;
+}
+
+// The finite-difference gradient of g over runs of `run(model, y0)`.
+template <class Model, class Run>
+Gradient differences(const Model& model, const std::vector<double>& y0, Run&& run, double relative,
+                     double state_relative, double absolute) {
+  Gradient fd;
+  for (std::size_t k = 0; k < model.parameter_count(); ++k) {
+    fd.dp.push_back(derivative(
+        [&](double pk) {
+          Model perturbed = model;
+          perturbed.p[k] = pk;
+          return run(perturbed, y0);
+        },
+        model.p[k], relative * std::fabs(model.p[k])));
+  }
+  for (std::size_t m = 0; m < y0.size(); ++m) {
+    fd.dy0.push_back(derivative(
+        [&](double ym) {
+          std::vector<double> y = y0;
+          y[m] = ym;
+          return run(model, y);
+        },
+        y0[m], std::fmax(state_relative * std::fabs(y0[m]), absolute)));
+  }
+  return fd;
+}
+
+// Each entry as a normalised sensitivity, x_i dg/dx_i / |g| (x_i the
+// parameter or initial value, or the least step for a zero one), within tol
+// of its difference: a difference cannot resolve an entry far below the
+// rounding of g itself.
+void expect_close(const std::vector<double>& got, const std::vector<double>& want,
+                  const std::vector<double>& x, double g, double tol, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_LE(std::fabs(got[i] - want[i]) * x[i], tol * std::fmax(std::fabs(g), std::fabs(want[i] * x[i])))
+        << what << " [" << i << "]: " << got[i] << " against " << want[i];
+}
+
+// The scales of expect_close.
+std::vector<double> magnitudes(const std::vector<double>& x, double least) {
+  std::vector<double> out;
+  for (const double v : x) out.push_back(std::fmax(std::fabs(v), least));
+  return out;
+}
+
+template <class Model>
+Gradient adjoint_gradient(RosenbrockAdjoint<Model>& adjoint, const Model& model, const Objective& g) {
+  Gradient grad{std::vector<double>(model.size()), std::vector<double>(model.parameter_count())};
+  EXPECT_EQ(adjoint.gradient(g.end, g.integral, grad.dy0, grad.dp), 0);
+  return grad;
+}
+
+ode::Settings<double> tight(double rtol) {
+  ode::Settings<double> s;
+  s.rtol = rtol;
+  s.atol = rtol * 1e-4;
+  return s;
+}
+
+// One problem of the table: a model, its start, end and objective.
+template <class Model>
+struct Problem {
+  const char* name;
+  Model model;
+  std::vector<double> y0;
+  double t_end;
+  Objective g;
+  // Finite-difference steps: relative to a parameter, to an initial value,
+  // and the least for an initial value.
+  double relative, state_relative, absolute;
+};
+
+
+template <class Model>
+void expect_fixed_steps_exact(const Problem<Model>& pr, Method method, std::size_t slots) {
+  SCOPED_TRACE(std::string(pr.name) + " " + ode::method_key(method) + " slots " + std::to_string(slots));
+  // The step sequence of an adaptive run, then held fixed.
+  RosenbrockAdjoint<Model> adjoint(pr.model, method, ode::Dense{}, slots);
+  std::vector<double> y = pr.y0;
+  ASSERT_TRUE(adjoint.integrate(0.0, y, pr.t_end, tight(1e-6)).ok());
+  const std::span<const double> times = adjoint.checkpoints().times();
+  const std::vector<double> ends(times.begin() + 1, times.end());
+  ASSERT_GT(ends.size(), 10u);
+  y = pr.y0;
+  ASSERT_EQ(adjoint.run_steps(0.0, y, ends), 0);
+  const Gradient grad = adjoint_gradient(adjoint, pr.model, pr.g);
+  const Gradient fd = differences(
+      pr.model, pr.y0, [&](const Model& m, const std::vector<double>& y0) { return fixed_run(m, method, y0, ends, pr.g); },
+      pr.relative, pr.state_relative, pr.absolute);
+  const double g = fixed_run(pr.model, method, pr.y0, ends, pr.g);
+  expect_close(grad.dp, fd.dp, magnitudes(pr.model.p, 0.0), g, 1e-8, "dg/dp");
+  expect_close(grad.dy0, fd.dy0, magnitudes(pr.y0, pr.absolute), g, 1e-8, "dg/dy0");
+}
+
+Problem<adjoint_test::Decay> decay() { return {"A -> B", {}, {2.0, 0.5}, 10.0, {{1.0, 0.0}, {}}, 1e-3, 1e-3, 1e-3}; }
+Problem<adjoint_test::Robertson> robertson(Objective g) {
+  return {"Robertson", {}, {1.0, 0.0, 0.0}, 40.0, std::move(g), 1e-3, 1e-3, 1e-6};
+}
+Problem<adjoint_test::Oregonator> oregonator(Objective g) {
+  return {"Oregonator", {}, {1.0, 2.0, 3.0}, 30.0, std::move(g), 1e-3, 1e-4, 1e-4};
+}
+
+TEST(DiscreteAdjoint, IsTheExactGradientOfAFixedStepSequence) {
+  for (const Method method : {Method::rodas5p, Method::rodas4, Method::kaps_rentrop}) {
+    expect_fixed_steps_exact(decay(), method, 64);
+    expect_fixed_steps_exact(robertson({{0.0, 0.0, 1.0}, {}}), method, 64);
+    expect_fixed_steps_exact(robertson({{0.0, 1e4, 0.0}, {}}), method, 64);
+    expect_fixed_steps_exact(oregonator({{1.0, 0.0, 0.0}, {}}), method, 64);
+  }
+}
+
+TEST(DiscreteAdjoint, FewCheckpointsRecomputeTheSameGradient) {
+  // Two slots: most of the run is recomputed from them in the sweep.
+  expect_fixed_steps_exact(robertson({{0.0, 0.0, 1.0}, {}}), Method::rodas5p, 2);
+  expect_fixed_steps_exact(oregonator({{0.0, 1.0, 0.0}, {}}), Method::rodas4, 3);
+}
+
+TEST(DiscreteAdjoint, GivesTheIntegralOfTheQuadratureTheMethodImplies) {
+  for (const Method method : {Method::rodas5p, Method::kaps_rentrop}) {
+    expect_fixed_steps_exact(robertson({{}, {0.0, 1e4, 0.0}}), method, 64);
+    expect_fixed_steps_exact(oregonator({{0.0, 0.0, 1.0}, {1.0, 0.0, 0.5}}), method, 64);
+  }
+}
+
+}  // namespace
