@@ -218,3 +218,130 @@ TEST(DiscreteAdjoint, GivesTheIntegralOfTheQuadratureTheMethodImplies) {
 }
 
 }  // namespace
+
+namespace {
+
+// g of the solver's own adaptive run.
+template <class Model>
+double adaptive_run(const Model& model, Method method, std::vector<double> y, double t_end, const Objective& g,
+                    double rtol) {
+  RosenbrockAdjoint<Model> run(model, method, ode::Dense{});
+  EXPECT_TRUE(run.integrate(0.0, y, t_end, tight(rtol)).ok());
+  double value = 0;
+  for (std::size_t m = 0; m < g.end.size(); ++m) value += g.end[m] * y[m];
+  return value;
+}
+
+// The adjoint of an adaptive run against differences of adaptive runs, each
+// with its own steps: both hold the run's error, the differences that
+// error over their step as well, so they agree within a multiple of the
+// tolerance (stated: 1e3 rtol as a normalised sensitivity, with steps of
+// 1e-3 relative).
+template <class Model>
+void expect_adaptive_close(const Problem<Model>& pr, Method method, double rtol) {
+  SCOPED_TRACE(std::string(pr.name) + " adaptive " + ode::method_key(method));
+  RosenbrockAdjoint<Model> adjoint(pr.model, method, ode::Dense{});
+  std::vector<double> y = pr.y0;
+  ASSERT_TRUE(adjoint.integrate(0.0, y, pr.t_end, tight(rtol)).ok());
+  const Gradient grad = adjoint_gradient(adjoint, pr.model, pr.g);
+  auto run = [&](const Model& m, const std::vector<double>& y0) {
+    return adaptive_run(m, method, y0, pr.t_end, pr.g, rtol);
+  };
+  const Gradient fd = differences(pr.model, pr.y0, run, 1e-3, 1e-3, pr.absolute);
+  const double g = run(pr.model, pr.y0);
+  expect_close(grad.dp, fd.dp, magnitudes(pr.model.p, 0.0), g, 1e3 * rtol, "dg/dp");
+  expect_close(grad.dy0, fd.dy0, magnitudes(pr.y0, pr.absolute), g, 1e3 * rtol, "dg/dy0");
+}
+
+TEST(DiscreteAdjoint, AgreesWithDifferencesOfAdaptiveRuns) {
+  expect_adaptive_close(robertson({{0.0, 0.0, 1.0}, {}}), Method::rodas5p, 1e-10);
+  expect_adaptive_close(oregonator({{1.0, 0.0, 0.0}, {}}), Method::rodas5p, 1e-10);
+  expect_adaptive_close(oregonator({{0.0, 0.0, 1.0}, {}}), Method::rodas4, 1e-10);
+}
+
+// A -> B: A(T) = A0 exp(-kT), so dA(T)/dk = -T exp(-kT) A0, dA(T)/dA0 =
+// exp(-kT), and B(T) = B0 + A0 (1 - exp(-kT)) the opposite in k.
+TEST(DiscreteAdjoint, MatchesTheClosedFormOfAFirstOrderDecay) {
+  const double rtol = 1e-10;
+  for (const Method method : {Method::rodas5p, Method::rodas4}) {
+    for (const double t_end : {0.5, 2.0, 8.0}) {
+      adjoint_test::Decay model;
+      const double k = model.p[0], a0 = 2.0, decayed = std::exp(-k * t_end);
+      RosenbrockAdjoint<adjoint_test::Decay> adjoint(model, method, ode::Dense{});
+      std::vector<double> y{a0, 0.5};
+      ASSERT_TRUE(adjoint.integrate(0.0, y, t_end, tight(rtol)).ok());
+      std::vector<double> dy0(2), dp(1);
+      ASSERT_EQ(adjoint.gradient(std::vector<double>{1.0, 0.0}, {}, dy0, dp), 0);
+      EXPECT_NEAR(dp[0], -t_end * decayed * a0, 100 * rtol * t_end * decayed * a0) << t_end;
+      EXPECT_NEAR(dy0[0], decayed, 100 * rtol * decayed) << t_end;
+      EXPECT_EQ(dy0[1], 0.0);
+      ASSERT_EQ(adjoint.gradient(std::vector<double>{0.0, 1.0}, {}, dy0, dp), 0);
+      EXPECT_NEAR(dp[0], t_end * decayed * a0, 100 * rtol * t_end * decayed * a0) << t_end;
+      EXPECT_NEAR(dy0[0], 1 - decayed, 100 * rtol) << t_end;
+      EXPECT_NEAR(dy0[1], 1.0, 100 * rtol) << t_end;
+    }
+  }
+}
+
+// Every position a mass-action model's Jacobian writes.
+std::vector<ode::linalg::SparsePosition> pattern_of(const adjoint_test::MassAction& m) {
+  std::vector<ode::linalg::SparsePosition> out;
+  for (const auto& r : m.reactions)
+    adjoint_test::MassAction::each_species(r, [&](int row, double) {
+      out.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(r.a)});
+      if (r.b != adjoint_test::MassAction::none)
+        out.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(r.b)});
+    });
+  return out;
+}
+
+TEST(DiscreteAdjoint, DenseBandAndSparseStorageGiveTheSameGradient) {
+  const adjoint_test::MassAction model = adjoint_test::chain(14);
+  std::vector<double> y0(model.n, 0.0);
+  y0[0] = 1.0;
+  y0[1] = 0.3;
+  const double t_end = 2.0;
+  RosenbrockAdjoint<adjoint_test::MassAction> dense(model, Method::rodas5p, ode::Dense{}, 8);
+  std::vector<double> y = y0;
+  ASSERT_TRUE(dense.integrate(0.0, y, t_end, tight(1e-7)).ok());
+  const std::span<const double> times = dense.checkpoints().times();
+  const std::vector<double> ends(times.begin() + 1, times.end());
+  const Objective g{std::vector<double>(model.n, 0.0), std::vector<double>(model.n, 0.0)};
+  Objective last = g;
+  last.end[model.n - 1] = 1.0;
+  last.integral[model.n / 2] = 1.0;
+
+  auto gradient_on = [&](RosenbrockAdjoint<adjoint_test::MassAction>& adjoint) {
+    std::vector<double> x = y0;
+    EXPECT_EQ(adjoint.run_steps(0.0, x, ends), 0);
+    return adjoint_gradient(adjoint, model, last);
+  };
+  const Gradient want = gradient_on(dense);
+  RosenbrockAdjoint<adjoint_test::MassAction> band(model, Method::rodas5p, ode::Band{2, 1}, 8);
+  RosenbrockAdjoint<adjoint_test::MassAction> sparse(model, Method::rodas5p, ode::Sparse(pattern_of(model)), 8);
+  for (auto* adjoint : {&band, &sparse}) {
+    const Gradient got = gradient_on(*adjoint);
+    for (std::size_t k = 0; k < want.dp.size(); ++k)
+      EXPECT_NEAR(got.dp[k], want.dp[k], 1e-12 * std::fmax(1.0, std::fabs(want.dp[k]))) << "dp " << k;
+    for (std::size_t m = 0; m < want.dy0.size(); ++m)
+      EXPECT_NEAR(got.dy0[m], want.dy0[m], 1e-12 * std::fmax(1.0, std::fabs(want.dy0[m]))) << "dy0 " << m;
+  }
+  // The chain's gradient is not trivially zero: every parameter acts on the end.
+  for (std::size_t k = 0; k < want.dp.size(); ++k) EXPECT_NE(want.dp[k], 0.0) << k;
+}
+
+TEST(DiscreteAdjoint, RefusesWhatItCannotDifferentiate) {
+  const adjoint_test::Robertson model;
+  std::vector<double> y{1.0, 0.0, 0.0}, dy0(3), dp(3);
+  RosenbrockAdjoint<adjoint_test::Robertson> w_method(model, Method::ros34pw2, ode::Dense{});
+  EXPECT_EQ(w_method.integrate(0.0, y, 1.0, tight(1e-6)).status, ode::Status::bad_argument);
+  EXPECT_EQ(w_method.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
+  RosenbrockAdjoint<adjoint_test::Robertson> rodas(model, Method::rodas5p, ode::Dense{});
+  ode::Settings<double> clipped = tight(1e-6);
+  const std::size_t all[] = {0, 1, 2};
+  clipped.non_negative = all;
+  EXPECT_EQ(rodas.integrate(0.0, y, 1.0, clipped).status, ode::Status::bad_argument);
+  EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
+}
+
+}  // namespace
