@@ -85,6 +85,7 @@ void gradient(benchmark::State& state, const MassAction& model, Storage storage,
   std::vector<double> y(model.n), end(model.n, 0.0), dy0(model.n), dp(model.p.size());
   end[model.n - 1] = 1.0;
   ode::Settings<double> s;
+  s.autonomous = true;
   for (auto _ : state) {
     std::fill(y.begin(), y.end(), 1.0);
     if (!adjoint.integrate(0.0, y, 10.0, s).ok()) state.SkipWithError("run failed");

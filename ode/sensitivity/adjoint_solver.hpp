@@ -23,9 +23,10 @@
 //
 // The methods are those that form J at every step (Rodas5P, Rodas4, the
 // program's four-stage method); a W-method's run, which keeps old
-// Jacobians, is refused. The model must be autonomous: Settings::autonomous
-// is taken as true, and Settings::non_negative and constant, which change
-// the state outside the method's formulas, are refused.
+// Jacobians, is refused. The model must be autonomous, which the caller
+// states with Settings::autonomous (a run without it is refused: the sweep
+// has no df/dt terms); Settings::non_negative and constant, which change
+// the state outside the method's formulas, are refused too.
 #pragma once
 
 #include <algorithm>
@@ -80,7 +81,6 @@ class RosenbrockAdjoint {
     Result<double> result;
     if (!check(settings, result)) return result;
     Settings<double> s = settings;
-    s.autonomous = true;
     s.max_steps = std::min<long>(s.max_steps, static_cast<long>(max_steps_));
     checkpoints_.start(t0, y);
     auto rhs = [this](double t, std::span<const double> x, std::span<double> f) { model_.rhs(t, x, f); };
@@ -203,6 +203,8 @@ class RosenbrockAdjoint {
     const char* why = nullptr;
     if (method_ != Method::rodas5p && method_ != Method::rodas4 && method_ != Method::kaps_rentrop)
       why = "the adjoint follows the Rosenbrock methods that form J at every step (rodas5p, rodas4, kaps_rentrop)";
+    else if (!s.autonomous)
+      why = "the adjoint differentiates autonomous models only (no df/dt terms): say so with Settings::autonomous";
     else if (!s.non_negative.empty() || !s.constant.empty())
       why = "the adjoint takes no non_negative or constant components: they change the state outside the method";
     if (!why) return true;

@@ -19,6 +19,7 @@ TEST(AdjointAllocation, RunAndSweepAllocateNothingOnceSized) {
   end[model.n - 1] = 1.0;
   ode::Settings<double> s;
   s.rtol = 1e-8;
+  s.autonomous = true;
   for (int round = 0; round < 2; ++round) {
     std::fill(y.begin(), y.end(), 0.0);
     y[0] = 1.0;

@@ -149,6 +149,7 @@ ode::Settings<double> tight(double rtol) {
   ode::Settings<double> s;
   s.rtol = rtol;
   s.atol = rtol * 1e-4;
+  s.autonomous = true;
   return s;
 }
 
@@ -341,6 +342,10 @@ TEST(DiscreteAdjoint, RefusesWhatItCannotDifferentiate) {
   const std::size_t all[] = {0, 1, 2};
   clipped.non_negative = all;
   EXPECT_EQ(rodas.integrate(0.0, y, 1.0, clipped).status, ode::Status::bad_argument);
+  EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
+  ode::Settings<double> timed = tight(1e-6);
+  timed.autonomous = false;
+  EXPECT_EQ(rodas.integrate(0.0, y, 1.0, timed).status, ode::Status::bad_argument);
   EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
 }
 
