@@ -11,6 +11,11 @@
 //   parameter_jacobian_product_transpose(t, y, u, w, out)
 //                                                    out_k = sum_m w_m sum_a dJ_ma/dp_k u_a (p values)
 //
+// Optional, where the model forms it more cheaply than its Jacobian (mass
+// action does, reaction by reaction):
+//   jacobian_transpose_product(t, y, w, out)         out = J(y)^T w
+// Without it the sweep forms J at each stage state and multiplies.
+//
 // The model must be autonomous (f does not depend on t): the sweep
 // differentiates the stages without the df/dt terms.
 #pragma once
@@ -34,6 +39,12 @@ concept AdjointModel = requires(const M& m, double t, std::span<const double> y,
   m.hessian_transpose_product(t, y, u, w, out);
   m.parameter_jacobian_transpose(t, y, w, out);
   m.parameter_jacobian_product_transpose(t, y, u, w, out);
+};
+
+template <class M>
+concept JacobianTransposeProduct = requires(const M& m, double t, std::span<const double> y,
+                                            std::span<const double> w, std::span<double> out) {
+  m.jacobian_transpose_product(t, y, w, out);
 };
 
 }  // namespace ode::sensitivity

@@ -53,7 +53,8 @@ namespace ode::sensitivity {
 struct AdjointStats {
   long steps_recomputed = 0;  // forward steps taken again, stages included
   long steps_back = 0;        // steps differentiated
-  long stage_jacobians = 0;   // J formed at stage states
+  long stage_jacobians = 0;   // J formed at stage states (none when the model
+                              // gives J^T w itself)
 };
 
 template <AdjointModel Model>
@@ -239,6 +240,7 @@ class RosenbrockAdjoint {
   }
   template <const auto& T>
   int counted(int info) {
+    if constexpr (JacobianTransposeProduct<Model>) return info;
     for (std::size_t i = 1; i < std::decay_t<decltype(T)>::stages; ++i)
       if (!T.reuses_f[i]) ++stats_.stage_jacobians;
     return info;

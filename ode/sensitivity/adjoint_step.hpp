@@ -149,12 +149,14 @@ int backward_step(const Model& model, const linalg::LinearSystem<double>& system
     // state was made of.
     const double ti = t + kernel::coeff<double>(T.alpha[i]) * h;
     const double* yi = i == 0 ? y : w.ystage + i * n;
-    const double* jac = system.jacobian();
-    if (i > 0) {
+    if (i == 0) {
+      system.transposed_product(system.jacobian(), w.fbar, w.v);
+    } else if constexpr (JacobianTransposeProduct<Model>) {
+      model.jacobian_transpose_product(ti, span_of(yi), span_of(w.fbar), std::span<double>(w.v, n));
+    } else {
       form_jacobian(model, system, w.jac_stage, ti, yi, w);
-      jac = w.jac_stage;
+      system.transposed_product(w.jac_stage, w.fbar, w.v);
     }
-    system.transposed_product(jac, w.fbar, w.v);
     if (!wq.empty()) add(w.v, wq.data(), fbarq);
     model.parameter_jacobian_transpose(ti, span_of(yi), span_of(w.fbar), std::span<double>(w.ptmp, p));
     for (std::size_t r = 0; r < p; ++r) mu[r] += w.ptmp[r];

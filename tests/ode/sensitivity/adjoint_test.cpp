@@ -205,6 +205,17 @@ TEST(DiscreteAdjoint, IsTheExactGradientOfAFixedStepSequence) {
   }
 }
 
+// A model that gives J^T w itself (mass action) is differentiated by it.
+TEST(DiscreteAdjoint, IsExactWithTheModelsOwnTransposedJacobian) {
+  adjoint_test::MassAction model = adjoint_test::chain(8);
+  std::vector<double> y0(model.n, 0.1);
+  y0[0] = 1.0;
+  Objective g{std::vector<double>(model.n, 0.0), {}};
+  g.end[model.n - 1] = 1.0;
+  expect_fixed_steps_exact(Problem<adjoint_test::MassAction>{"chain", model, y0, 2.0, g, 1e-3, 1e-3, 1e-3},
+                           Method::rodas5p, 4);
+}
+
 TEST(DiscreteAdjoint, FewCheckpointsRecomputeTheSameGradient) {
   // Two slots: most of the run is recomputed from them in the sweep.
   expect_fixed_steps_exact(robertson({{0.0, 0.0, 1.0}, {}}), Method::rodas5p, 2);

@@ -123,7 +123,7 @@ struct Oregonator {
 
 // Mass action on a list of reactions of one or two reactants and up to two
 // products, the parameters their rate constants. none marks an absent
-// species.
+// species. It gives J^T w reaction by reaction, as a mechanism would.
 struct MassAction {
   static constexpr int none = -1;
   struct Reaction {
@@ -178,6 +178,17 @@ struct MassAction {
         J(i, static_cast<std::size_t>(r.a)) += nu * p[k] * da;
         if (r.b != none) J(i, static_cast<std::size_t>(r.b)) += nu * p[k] * db;
       });
+    }
+  }
+  void jacobian_transpose_product(double, In y, In w, Out out) const {
+    for (std::size_t m = 0; m < n; ++m) out[m] = 0;
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      const Reaction& r = reactions[k];
+      double da, db;
+      gradient(r, y, da, db);
+      const double s = weigh(r, w) * p[k];
+      out[static_cast<std::size_t>(r.a)] += s * da;
+      if (r.b != none) out[static_cast<std::size_t>(r.b)] += s * db;
     }
   }
   void hessian_transpose_product(double, In, In u, In w, Out out) const {
