@@ -3,7 +3,8 @@
 // run it differentiates, on mass-action models with many parameters: a
 // chain (band storage) and a random network of first-order and bimolecular
 // reactions whose rates spread over six decades (sparse and dense
-// storage). Rodas5P, rtol 1e-6. Counters: the parameters, the run's steps,
+// storage; and sparse once more with J formed at every stage state instead
+// of the model's own J^T w). Rodas5P, rtol 1e-6. Counters: the parameters, the run's steps,
 // the checkpoint slots kept and their stride, and the bytes the adjoint
 // holds (checkpoints, the sweep's segment, its linear system and vectors).
 // Self-contained: adjoint_bench [google-benchmark flags].
@@ -54,7 +55,29 @@ std::vector<ode::linalg::SparsePosition> pattern_of(const MassAction& m) {
   return out;
 }
 
-enum class Shape { chain_band, network_sparse, network_dense };
+// The same model without its own J^T w: the sweep forms J at every stage
+// state instead.
+struct FormedJacobian {
+  MassAction m;
+  std::size_t size() const { return m.size(); }
+  std::size_t parameter_count() const { return m.parameter_count(); }
+  void rhs(double t, std::span<const double> y, std::span<double> f) const { m.rhs(t, y, f); }
+  void jacobian(double t, std::span<const double> y, ode::MatrixRef<double> J) const { m.jacobian(t, y, J); }
+  void hessian_transpose_product(double t, std::span<const double> y, std::span<const double> u,
+                                 std::span<const double> w, std::span<double> out) const {
+    m.hessian_transpose_product(t, y, u, w, out);
+  }
+  void parameter_jacobian_transpose(double t, std::span<const double> y, std::span<const double> w,
+                                    std::span<double> out) const {
+    m.parameter_jacobian_transpose(t, y, w, out);
+  }
+  void parameter_jacobian_product_transpose(double t, std::span<const double> y, std::span<const double> u,
+                                            std::span<const double> w, std::span<double> out) const {
+    m.parameter_jacobian_product_transpose(t, y, u, w, out);
+  }
+};
+
+enum class Shape { chain_band, network_sparse, network_dense, network_sparse_formed_jacobian };
 
 MassAction model_of(Shape shape) {
   return shape == Shape::chain_band ? adjoint_test::chain(200) : network(100, 400, 7);
@@ -79,11 +102,12 @@ void plain(benchmark::State& state, const MassAction& model, Storage storage) {
   state.counters["steps"] = static_cast<double>(steps);
 }
 
-template <class Storage>
-void gradient(benchmark::State& state, const MassAction& model, Storage storage, std::size_t slots) {
-  ode::sensitivity::RosenbrockAdjoint<MassAction> adjoint(model, ode::Method::rodas5p, storage, slots);
-  std::vector<double> y(model.n), end(model.n, 0.0), dy0(model.n), dp(model.p.size());
-  end[model.n - 1] = 1.0;
+template <class Model, class Storage>
+void gradient(benchmark::State& state, const Model& model, Storage storage, std::size_t slots) {
+  ode::sensitivity::RosenbrockAdjoint<Model> adjoint(model, ode::Method::rodas5p, storage, slots);
+  const std::size_t n = model.size();
+  std::vector<double> y(n), end(n, 0.0), dy0(n), dp(model.parameter_count());
+  end[n - 1] = 1.0;
   ode::Settings<double> s;
   s.autonomous = true;
   for (auto _ : state) {
@@ -92,7 +116,7 @@ void gradient(benchmark::State& state, const MassAction& model, Storage storage,
     if (adjoint.gradient(end, {}, dy0, dp) != 0) state.SkipWithError("sweep failed");
     benchmark::DoNotOptimize(dp.data());
   }
-  state.counters["parameters"] = static_cast<double>(model.p.size());
+  state.counters["parameters"] = static_cast<double>(model.parameter_count());
   state.counters["steps"] = static_cast<double>(adjoint.checkpoints().steps());
   state.counters["kept"] = static_cast<double>(adjoint.checkpoints().kept());
   state.counters["stride"] = static_cast<double>(adjoint.checkpoints().stride());
@@ -103,7 +127,8 @@ void BM_PlainRun(benchmark::State& state) {
   const auto shape = static_cast<Shape>(state.range(0));
   const MassAction model = model_of(shape);
   if (shape == Shape::chain_band) return plain(state, model, ode::Band{2, 1});
-  if (shape == Shape::network_sparse) return plain(state, model, ode::Sparse(pattern_of(model)));
+  if (shape == Shape::network_sparse || shape == Shape::network_sparse_formed_jacobian)
+    return plain(state, model, ode::Sparse(pattern_of(model)));
   return plain(state, model, ode::Dense{});
 }
 void BM_AdjointGradient(benchmark::State& state) {
@@ -112,11 +137,13 @@ void BM_AdjointGradient(benchmark::State& state) {
   const MassAction model = model_of(shape);
   if (shape == Shape::chain_band) return gradient(state, model, ode::Band{2, 1}, slots);
   if (shape == Shape::network_sparse) return gradient(state, model, ode::Sparse(pattern_of(model)), slots);
+  if (shape == Shape::network_sparse_formed_jacobian)
+    return gradient(state, FormedJacobian{model}, ode::Sparse(pattern_of(model)), slots);
   return gradient(state, model, ode::Dense{}, slots);
 }
 
 BENCHMARK(BM_PlainRun)->ArgName("shape")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AdjointGradient)->ArgNames({"shape", "slots"})->ArgsProduct({{0, 1, 2}, {8, 64, 4096}})
+BENCHMARK(BM_AdjointGradient)->ArgNames({"shape", "slots"})->ArgsProduct({{0, 1, 2, 3}, {8, 64, 4096}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
