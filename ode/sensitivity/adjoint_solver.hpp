@@ -17,7 +17,7 @@
 // the same storage of J (dense, band or sparse) with transposed solves on
 // each step's own factors.
 //
-// Memory: `slots` states, the times of at most max_steps steps, and for
+// The model is held by reference: it outlives the adjoint. Memory: `slots` states, the times of at most max_steps steps, and for
 // the sweep one segment of stride()+1 states, sized by gradient() before
 // it starts; nothing allocates while the run or the sweep goes.
 //
@@ -34,6 +34,8 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ode/linalg/linear_system.hpp"
@@ -80,7 +82,8 @@ class RosenbrockAdjoint {
   // out: the state at the end.
   Result<double> integrate(double t0, std::span<double> y, double t_end, const Settings<double>& settings) {
     Result<double> result;
-    if (!check(settings, result)) return result;
+    ran_ = false;
+    if (!check(settings, y.size(), result)) return result;
     Settings<double> s = settings;
     s.max_steps = std::min<long>(s.max_steps, static_cast<long>(max_steps_));
     checkpoints_.start(t0, y);
@@ -97,10 +100,12 @@ class RosenbrockAdjoint {
 
   // The steps from (t0, y) ending at ends[0], ends[1], ... (a sequence
   // fixed beforehand: the discrete map the gradient is exact for). y out:
-  // the state at the last end. Returns 0, or the factoriser's code.
+  // the state at the last end.
+  // Returns 0, -1 for a method the adjoint does not follow or more ends than
+  // max_steps, or the factoriser's code.
   int run_steps(double t0, std::span<double> y, std::span<const double> ends) {
     ran_ = false;
-    if (ends.size() > max_steps_) return -1;
+    if (!follows(method_) || ends.size() > max_steps_ || y.size() != n_) return -1;
     checkpoints_.start(t0, y);
     double t = t0;
     for (const double end : ends) {
@@ -116,10 +121,13 @@ class RosenbrockAdjoint {
   // dg/dy0 (n) and dg/dp (the model's parameter_count()) of
   // g = end_weights^T y(t_end) + integral of integral_weights^T y dt over
   // the last run (either weight vector empty, else of n). Returns 0; -1 when
-  // there is no complete run; else the factoriser's code.
+  // there is no complete run or a size is wrong; else the factoriser's code.
   int gradient(std::span<const double> end_weights, std::span<const double> integral_weights,
                std::span<double> dg_dy0, std::span<double> dg_dp) {
-    if (!ran_) return -1;
+    auto fits = [this](std::size_t size) { return size == 0 || size == n_; };
+    if (!ran_ || !fits(end_weights.size()) || !fits(integral_weights.size()) || dg_dy0.size() != n_ ||
+        dg_dp.size() != p_)
+      return -1;
     const std::size_t n = n_, stride = checkpoints_.stride(), steps = checkpoints_.steps();
     segment_.resize((stride + 1) * n);
     std::fill(dg_dy0.begin(), dg_dy0.end(), 0.0);
@@ -200,9 +208,11 @@ class RosenbrockAdjoint {
         linalg::SparsePattern(n, sparse.pattern.data(), sparse.pattern.size()));
   }
 
-  bool check(const Settings<double>& s, Result<double>& result) const {
+  bool check(const Settings<double>& s, std::size_t size, Result<double>& result) const {
     const char* why = nullptr;
-    if (method_ != Method::rodas5p && method_ != Method::rodas4 && method_ != Method::kaps_rentrop)
+    if (size != n_)
+      why = "the state's size is not the model's";
+    else if (!follows(method_))
       why = "the adjoint follows the Rosenbrock methods that form J at every step (rodas5p, rodas4, kaps_rentrop)";
     else if (!s.autonomous)
       why = "the adjoint differentiates autonomous models only (no df/dt terms): say so with Settings::autonomous";
@@ -214,6 +224,9 @@ class RosenbrockAdjoint {
     return false;
   }
 
+  static bool follows(Method method) {
+    return method == Method::rodas5p || method == Method::rodas4 || method == Method::kaps_rentrop;
+  }
   double step_of(std::size_t j) const { return checkpoints_.time(j + 1) - checkpoints_.time(j); }
   double* state(std::size_t i) { return segment_.data() + i * n_; }
 

@@ -348,6 +348,9 @@ TEST(DiscreteAdjoint, RefusesWhatItCannotDifferentiate) {
   RosenbrockAdjoint<adjoint_test::Robertson> w_method(model, Method::ros34pw2, ode::Dense{});
   EXPECT_EQ(w_method.integrate(0.0, y, 1.0, tight(1e-6)).status, ode::Status::bad_argument);
   EXPECT_EQ(w_method.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
+  const double ends[] = {0.5, 1.0};
+  EXPECT_EQ(w_method.run_steps(0.0, y, ends), -1);
+  EXPECT_EQ(w_method.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
   RosenbrockAdjoint<adjoint_test::Robertson> rodas(model, Method::rodas5p, ode::Dense{});
   ode::Settings<double> clipped = tight(1e-6);
   const std::size_t all[] = {0, 1, 2};
@@ -358,6 +361,12 @@ TEST(DiscreteAdjoint, RefusesWhatItCannotDifferentiate) {
   timed.autonomous = false;
   EXPECT_EQ(rodas.integrate(0.0, y, 1.0, timed).status, ode::Status::bad_argument);
   EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), -1);
+  // A run it takes, then weights of the wrong size.
+  ASSERT_TRUE(rodas.integrate(0.0, y, 1.0, tight(1e-6)).ok());
+  EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, dp), 0);
+  EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0}, {}, dy0, dp), -1);
+  std::vector<double> short_dp(2);
+  EXPECT_EQ(rodas.gradient(std::vector<double>{1.0, 0.0, 0.0}, {}, dy0, short_dp), -1);
 }
 
 }  // namespace
