@@ -342,6 +342,24 @@ TEST(DiscreteAdjoint, DenseBandAndSparseStorageGiveTheSameGradient) {
   for (std::size_t k = 0; k < want.dp.size(); ++k) EXPECT_NE(want.dp[k], 0.0) << k;
 }
 
+// The sweep recomputes the run's steps from its checkpoints: those steps
+// are the solver's own (the same J, shift and stages), up to the rounding
+// of h as the difference of the recorded times.
+TEST(DiscreteAdjoint, RecomputesTheStepsTheSolverTook) {
+  for (const Method method : {Method::rodas5p, Method::rodas4, Method::kaps_rentrop}) {
+    const adjoint_test::Oregonator model;
+    RosenbrockAdjoint<adjoint_test::Oregonator> adjoint(model, method, ode::Dense{});
+    std::vector<double> run{1.0, 2.0, 3.0};
+    ASSERT_TRUE(adjoint.integrate(0.0, run, 30.0, tight(1e-8)).ok());
+    const std::span<const double> times = adjoint.checkpoints().times();
+    const std::vector<double> ends(times.begin() + 1, times.end());
+    std::vector<double> again{1.0, 2.0, 3.0};
+    ASSERT_EQ(adjoint.run_steps(0.0, again, ends), 0);
+    for (std::size_t m = 0; m < run.size(); ++m)
+      EXPECT_NEAR(again[m], run[m], 1e-11 * std::fabs(run[m])) << ode::method_key(method) << " " << m;
+  }
+}
+
 TEST(DiscreteAdjoint, RefusesWhatItCannotDifferentiate) {
   const adjoint_test::Robertson model;
   std::vector<double> y{1.0, 0.0, 0.0}, dy0(3), dp(3);
