@@ -139,10 +139,39 @@ void band_lu_solve(const Real* ab, std::size_t n, int kl, int ku, std::size_t ld
   }
 }
 
+template <class Real>
+void band_lu_solve_transposed(const Real* ab, std::size_t n, int kl, int ku, std::size_t ldab,
+                              const int* piv, Real* b) noexcept {
+  const auto lower = static_cast<std::size_t>(kl);
+  const std::size_t kv = lower + static_cast<std::size_t>(ku);
+  // 1. U^T z = b: U(j-i, j) at diag - i, in increasing row j - i.
+  for (std::size_t j = 0; j < n; ++j) {
+    const Real* diag = ab + kv + j * ldab;
+    const std::size_t above = std::min(kv, j);
+    Real s = b[j];
+    for (std::size_t i = above; i >= 1; --i) s -= *(diag - i) * b[j - i];
+    b[j] = s / diag[0];
+  }
+  // 2. Each step transposed, the last first: its multipliers, then its exchange.
+  for (std::size_t j = n - 1; j-- > 0;) {
+    const Real* diag = ab + kv + j * ldab;
+    const std::size_t below = std::min(lower, n - 1 - j);
+    Real s = b[j];
+    for (std::size_t i = 1; i <= below; ++i) s -= diag[i] * b[j + i];
+    b[j] = s;
+    const auto p = static_cast<std::size_t>(piv[j]);
+    if (p != j) std::swap(b[j], b[p]);
+  }
+}
+
 template int band_lu_factor<float>(float*, std::size_t, int, int, std::size_t, int*) noexcept;
 template int band_lu_factor<double>(double*, std::size_t, int, int, std::size_t, int*) noexcept;
 template void band_lu_solve<float>(const float*, std::size_t, int, int, std::size_t, const int*, float*) noexcept;
 template void band_lu_solve<double>(const double*, std::size_t, int, int, std::size_t, const int*,
                                     double*) noexcept;
+template void band_lu_solve_transposed<float>(const float*, std::size_t, int, int, std::size_t,
+                                              const int*, float*) noexcept;
+template void band_lu_solve_transposed<double>(const double*, std::size_t, int, int, std::size_t,
+                                               const int*, double*) noexcept;
 
 }  // namespace ode::linalg

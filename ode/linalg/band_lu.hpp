@@ -43,4 +43,13 @@ template <class Real>
 void band_lu_solve(const Real* ab, std::size_t n, int kl, int ku, std::size_t ldab, const int* piv,
                    Real* b) noexcept;
 
+// Solves A^T*x = b with the same factors: the steps made M*A = U with
+// M = L_{n-2}^-1 P_{n-2} ... L_0^-1 P_0, so x = M^T U^-T b: U^T z = b forward
+// (each z(j) from U's column j, kl+ku entries above its diagonal), then for
+// j from the last step down each step's column of multipliers transposed
+// (z(j) less its dot product with z(j+1 ..)) and its exchange. b in, x out.
+template <class Real>
+void band_lu_solve_transposed(const Real* ab, std::size_t n, int kl, int ku, std::size_t ldab,
+                              const int* piv, Real* b) noexcept;
+
 }  // namespace ode::linalg

@@ -5,6 +5,7 @@
 // handed over by bind(); nothing here allocates.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "ode/linalg/band_lu.hpp"
@@ -51,6 +52,21 @@ class BandSystem {
   int factor() const { return band_lu_factor(lu_, n_, lower_, upper_, lu_ld(), piv_); }
   void solve(Real* b) const {
     band_lu_solve(static_cast<const Real*>(lu_), n_, lower_, upper_, lu_ld(), piv_, b);
+  }
+  // out = J^T w for a Jacobian jac in this system's storage (jacobian()'s or
+  // another of jacobian_size() Reals laid out the same).
+  void transposed_product(const Real* jac, const Real* w, Real* out) const {
+    const std::size_t ldj = jac_ld(), up = static_cast<std::size_t>(upper_), lo = static_cast<std::size_t>(lower_);
+    for (std::size_t j = 0; j < n_; ++j) {
+      const std::size_t first = j > up ? j - up : 0, last = std::min(n_ - 1, j + lo);
+      double s = 0;
+      for (std::size_t i = first; i <= last; ++i) s += static_cast<double>(jac[up + i - j + j * ldj]) * w[i];
+      out[j] = static_cast<Real>(s);
+    }
+  }
+  // b in, the solution of (d*I - J)^T x = b out, on the same factors.
+  void solve_transposed(Real* b) const {
+    band_lu_solve_transposed(static_cast<const Real*>(lu_), n_, lower_, upper_, lu_ld(), piv_, b);
   }
 
  private:

@@ -440,9 +440,38 @@ void dense_lu_solve(const Real* a, std::size_t n, std::size_t ld, const int* piv
   }
 }
 
+template <class Real>
+void dense_lu_solve_transposed(const Real* a, std::size_t n, std::size_t ld, const int* piv,
+                               Real* b) noexcept {
+  auto col = [a, ld](std::size_t j) { return a + j * ld; };
+  // 1. U^T z = b: U's column i is row i of U^T.
+  for (std::size_t i = 0; i < n; ++i) {
+    const Real* ci = col(i);
+    Real s = b[i];
+    for (std::size_t k = 0; k < i; ++k) s -= ci[k] * b[k];
+    b[i] = s / ci[i];
+  }
+  // 2. L^T w = z (unit diagonal), from the last row up.
+  for (std::size_t i = n; i-- > 0;) {
+    const Real* ci = col(i);
+    Real s = b[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= ci[k] * b[k];
+    b[i] = s;
+  }
+  // 3. x = P^T w: the exchanges in reverse.
+  for (std::size_t k = n; k-- > 0;) {
+    const auto p = static_cast<std::size_t>(piv[k]);
+    if (p != k) std::swap(b[k], b[p]);
+  }
+}
+
 template int dense_lu_factor<float>(float*, std::size_t, std::size_t, int*) noexcept;
 template int dense_lu_factor<double>(double*, std::size_t, std::size_t, int*) noexcept;
 template void dense_lu_solve<float>(const float*, std::size_t, std::size_t, const int*, float*) noexcept;
 template void dense_lu_solve<double>(const double*, std::size_t, std::size_t, const int*, double*) noexcept;
+template void dense_lu_solve_transposed<float>(const float*, std::size_t, std::size_t, const int*,
+                                               float*) noexcept;
+template void dense_lu_solve_transposed<double>(const double*, std::size_t, std::size_t, const int*,
+                                                double*) noexcept;
 
 }  // namespace ode::linalg

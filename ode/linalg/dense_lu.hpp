@@ -47,4 +47,14 @@ int dense_lu_factor(Real* a, std::size_t n, std::size_t ld, int* piv) noexcept;
 template <class Real>
 void dense_lu_solve(const Real* a, std::size_t n, std::size_t ld, const int* piv, Real* b) noexcept;
 
+// Solves A^T*x = b with the same factors and exchanges: A^T = U^T L^T P, so
+// U^T z = b forward (each z(i) from the dot product of U's column i above
+// the diagonal, taken in increasing k, then divided by the pivot), L^T w = z
+// backward (L's column i below the diagonal, in increasing k), and the
+// exchanges undone in the reverse of the order they were made. b in, x out.
+// Cost ~n^2 multiply-subtracts.
+template <class Real>
+void dense_lu_solve_transposed(const Real* a, std::size_t n, std::size_t ld, const int* piv,
+                               Real* b) noexcept;
+
 }  // namespace ode::linalg

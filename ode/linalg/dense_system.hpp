@@ -46,6 +46,20 @@ class DenseSystem {
   int factor() const { return dense_lu_factor(lu_, n_, n_, piv_); }
   // b in, the solution out.
   void solve(Real* b) const { dense_lu_solve(static_cast<const Real*>(lu_), n_, n_, piv_, b); }
+  // out = J^T w for a Jacobian jac in this system's storage (jacobian()'s or
+  // another of jacobian_size() Reals laid out the same).
+  void transposed_product(const Real* jac, const Real* w, Real* out) const {
+    const std::size_t n = n_;
+    for (std::size_t j = 0; j < n; ++j) {
+      double s = 0;
+      for (std::size_t i = 0; i < n; ++i) s += static_cast<double>(jac[i + j * n]) * w[i];
+      out[j] = static_cast<Real>(s);
+    }
+  }
+  // b in, the solution of (d*I - J)^T x = b out, on the same factors.
+  void solve_transposed(Real* b) const {
+    dense_lu_solve_transposed(static_cast<const Real*>(lu_), n_, n_, piv_, b);
+  }
 
  private:
   std::size_t n_;

@@ -69,6 +69,14 @@ class LinearSystem {
   void solve(Real* b) const {
     std::visit([b](const auto& s) { s.solve(b); }, system_);
   }
+  // out = J^T w for a Jacobian jac laid out as jacobian() is.
+  void transposed_product(const Real* jac, const Real* w, Real* out) const {
+    std::visit([&](const auto& s) { s.transposed_product(jac, w, out); }, system_);
+  }
+  // (d*I - J)^T x = b on the factors of factor(): b in, x out.
+  void solve_transposed(Real* b) const {
+    std::visit([b](const auto& s) { s.solve_transposed(b); }, system_);
+  }
 
  private:
   std::variant<DenseSystem<Real>, BandSystem<Real>, SparseSystem<Real>> system_;

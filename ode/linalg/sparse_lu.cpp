@@ -265,11 +265,36 @@ void SparseLu::solve(const Real* lu, Real* b, Real* work) const noexcept {
   for (std::size_t k = 0; k < n; ++k) b[order[k]] = x[k];
 }
 
+template <class Real>
+void SparseLu::solve_transposed(const Real* lu, Real* b, Real* work) const noexcept {
+  const std::size_t n = diagonal_.size();
+  const Index* start = lu_start_.data();
+  const Index* columns = lu_columns_.data();
+  const Index* diagonal = diagonal_.data();
+  const Index* order = order_.data();
+  Real* x = work + n;
+  for (std::size_t k = 0; k < n; ++k) x[k] = b[order[k]];
+  // U^T z = b: row k of U is column k of U^T; z(k) done, it leaves the rows after.
+  for (std::size_t k = 0; k < n; ++k) {
+    const Real z = x[k] / lu[diagonal[k]];
+    x[k] = z;
+    for (Index q = diagonal[k] + 1, end = start[k + 1]; q < end; ++q) x[columns[q]] -= lu[q] * z;
+  }
+  // L^T w = z (unit diagonal): row k of L, from the last.
+  for (std::size_t k = n; k-- > 0;) {
+    const Real w = x[k];
+    for (Index q = start[k], end = diagonal[k]; q < end; ++q) x[columns[q]] -= lu[q] * w;
+  }
+  for (std::size_t k = 0; k < n; ++k) b[order[k]] = x[k];
+}
+
 template void SparseLu::build<float>(const float*, double, float*) const noexcept;
 template void SparseLu::build<double>(const double*, double, double*) const noexcept;
 template int SparseLu::factor<float>(float*, float*) const noexcept;
 template int SparseLu::factor<double>(double*, double*) const noexcept;
 template void SparseLu::solve<float>(const float*, float*, float*) const noexcept;
 template void SparseLu::solve<double>(const double*, double*, double*) const noexcept;
+template void SparseLu::solve_transposed<float>(const float*, float*, float*) const noexcept;
+template void SparseLu::solve_transposed<double>(const double*, double*, double*) const noexcept;
 
 }  // namespace ode::linalg

@@ -106,6 +106,11 @@ class SparseLu {
   // b in, the solution of A x = b out (in A's numbering).
   template <class Real>
   void solve(const Real* lu, Real* b, Real* work) const noexcept;
+  // b in, the solution of A^T x = b out, with the same factors: the
+  // renumbered A^T is U^T L^T, solved forward through U's rows as columns of
+  // U^T, then backward through L's.
+  template <class Real>
+  void solve_transposed(const Real* lu, Real* b, Real* work) const noexcept;
 
  private:
   SparsePattern pattern_;

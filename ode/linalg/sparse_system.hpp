@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "ode/linalg/entry_map.hpp"
@@ -48,6 +49,21 @@ class SparseSystem {
   int factor() const { return lu_->factor(lu_values_, work()); }
   // b in, the solution out.
   void solve(Real* b) const { lu_->solve(static_cast<const Real*>(lu_values_), b, work()); }
+  // out = J^T w for a Jacobian jac in this system's storage (jacobian()'s or
+  // another of jacobian_size() Reals laid out the same).
+  void transposed_product(const Real* jac, const Real* w, Real* out) const {
+    const SparsePattern& pattern = lu_->pattern();
+    const std::uint32_t* start = pattern.row_start();
+    const std::uint32_t* columns = pattern.columns();
+    const std::size_t n = pattern.size();
+    for (std::size_t j = 0; j < n; ++j) out[j] = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::uint32_t p = start[i]; p < start[i + 1]; ++p) out[columns[p]] += jac[p] * w[i];
+  }
+  // b in, the solution of (d*I - J)^T x = b out, on the same factors.
+  void solve_transposed(Real* b) const {
+    lu_->solve_transposed(static_cast<const Real*>(lu_values_), b, work());
+  }
 
  private:
   Real* work() const { return lu_values_ + lu_->factor_entries(); }
