@@ -19,6 +19,9 @@ install(FILES
 # the rest of the solver face.
 install(DIRECTORY solver/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode/solver
   FILES_MATCHING PATTERN "*.hpp")
+# Sensitivities ride on the same kernel and systems.
+install(DIRECTORY sensitivity/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode/sensitivity
+  FILES_MATCHING PATTERN "*.hpp")
 install(FILES linalg/dense_lu.hpp linalg/band_lu.hpp linalg/entry_map.hpp linalg/dense_system.hpp
     linalg/band_system.hpp linalg/linear_system.hpp linalg/sparse_lu.hpp linalg/sparse_system.hpp
     linalg/storage_cost.hpp linalg/storage_choice.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode/linalg)
