@@ -133,8 +133,11 @@ std::string memory_line(const mech::Compiled& compiled, const mech::LinearPlan& 
   if (const std::size_t own = compiled.jacobian_nonzeros(); plan.nonzeros > own)
     line.append("the Jacobian's ").append(std::to_string(own)).append(" and ")
         .append(std::to_string(plan.nonzeros - own)).append(" of the diagonal, ");
-  line.append(std::to_string(plan.factor_entries)).append(" in the sparse LU after ordering, ");
-  line.append(std::to_string(plan.updates)).append(" updates a factorisation\n");
+  // Counts of a sparse LU refused before its fill was walked to the end are
+  // the bounds it was refused by.
+  const char* bound = plan.counts_exact ? "" : "at most ";
+  line.append(bound).append(std::to_string(plan.factor_entries)).append(" in the sparse LU after ordering, ");
+  line.append(bound).append(std::to_string(plan.updates)).append(" updates a factorisation\n");
   return line;
 }
 
@@ -177,7 +180,7 @@ int check_command(int argc, char** argv) {
   out += names_line("monitored", m.monitored());
   out += run_defaults_line(m);
   out += quantities_line(m);
-  out += memory_line(compiled, mech::plan_linear(compiled, o.linear));
+  out += memory_line(compiled, mech::plan_linear(compiled, o.linear, mech::Weigh::report));
   std::fputs(out.c_str(), stdout);
   if (o.strict && !m.warnings().empty()) {
     std::fprintf(stderr, "kinsim: %s: %zu warning%s, errors with --strict\n", path.c_str(), m.warnings().size(),

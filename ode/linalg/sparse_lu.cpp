@@ -1,6 +1,7 @@
 #include "ode/linalg/sparse_lu.hpp"
 
 #include "ode/linalg/approximate_minimum_degree.hpp"
+#include "ode/linalg/elimination_counts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,10 @@ using Index = std::uint32_t;
 // each, its fill within 6% either way); every mechanism the project ships
 // lies below it and keeps the exact ordering's factors.
 constexpr std::size_t approximate_ordering_above = 2000;
+
+// A walk of the fill this long (about a second) is finished even when its
+// structure will not fit, so that its refusal gives the exact counts.
+constexpr std::size_t exact_walk_updates = 100'000'000;
 
 std::vector<std::uint32_t> default_order(const SparsePattern& pattern) {
   return pattern.size() > approximate_ordering_above ? approximate_minimum_degree_order(pattern)
@@ -120,15 +125,30 @@ std::vector<std::uint32_t> minimum_degree_order(const SparsePattern& pattern) {
   return order;
 }
 
-SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order, std::size_t byte_limit)
+SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order, std::size_t byte_limit, Keep keep)
     : pattern_(std::move(pattern)), order_(order.empty() ? default_order(pattern_) : order) {
   const std::size_t n = pattern_.size();
   std::vector<Index> rank(n);
   for (std::size_t k = 0; k < n; ++k) rank[order_[k]] = static_cast<Index>(k);
 
+  // What a structure of these counts holds: with the index arrays (four
+  // bytes an index) and the numbers of A, the factors and the work.
+  const auto bytes_of = [&](std::size_t fill, std::size_t updates) {
+    const std::size_t indices = 2 * (n + 1) + 4 * n + 2 * pattern_.entries() + fill + updates;
+    const std::size_t reals = pattern_.entries() + fill + work_size();
+    return indices * sizeof(Index) + reals * sizeof(double);
+  };
+  // A walk that the bound shows to fit runs to its end; one that may not
+  // stops once the rows so far would not fit (and it is past the walks
+  // short enough to finish anyway, whose refusals then give exact counts).
+  const EliminationCounts bound = symmetric_elimination_counts(pattern_, order_);
+  const std::size_t bound_bytes = bytes_of(bound.factor_entries, bound.updates);
+  const bool may_not_fit = bound_bytes > byte_limit;
+
   // Symbolic elimination row by row: row k of the factors is row order[k] of
   // A renumbered, joined by the U part of every earlier row its L part
-  // reaches (taken in increasing column, fill included).
+  // reaches (taken in increasing column, fill included). Each pivot's U
+  // part is walked once for row k: the walk costs what the updates count.
   lu_start_.assign(n + 1, 0);
   diagonal_.assign(n, 0);
   std::vector<char> mark(n, 0);
@@ -148,6 +168,7 @@ SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& orde
       std::pop_heap(heap.begin(), heap.end(), std::greater<Index>());
       const Index pivot = heap.back();
       heap.pop_back();
+      updates_ += lu_start_[pivot + 1] - diagonal_[pivot] - 1;
       for (Index q = diagonal_[pivot] + 1; q < lu_start_[pivot + 1]; ++q) {
         const Index j = lu_columns_[q];
         if (mark[j]) continue;
@@ -166,23 +187,23 @@ SparseLu::SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& orde
       lu_columns_.push_back(j);
     }
     lu_start_[k + 1] = static_cast<Index>(lu_columns_.size());
-  }
-
-  // The schedule's length, counted before it is stored: with the index
-  // arrays (four bytes an index) and the numbers of A, the factors and the
-  // work, what the structure would hold.
-  for (std::size_t k = 0; k < n; ++k)
-    for (Index q = lu_start_[k]; q < diagonal_[k]; ++q) {
-      const Index pivot = lu_columns_[q];
-      updates_ += lu_start_[pivot + 1] - diagonal_[pivot] - 1;
+    if (may_not_fit && updates_ > exact_walk_updates && bytes_of(lu_columns_.size(), updates_) > byte_limit) {
+      // Refused before the walk ended: the bound's counts and bytes stand.
+      factor_entries_ = bound.factor_entries;
+      updates_ = bound.updates;
+      bytes_needed_ = bound_bytes;
+      counts_exact_ = false;
+      std::vector<Index>().swap(lu_columns_);
+      return;
     }
-  const std::size_t indices = 2 * (n + 1) + 4 * n + 2 * pattern_.entries() + lu_columns_.size() + updates_;
-  const std::size_t reals = pattern_.entries() + lu_columns_.size() + work_size();
-  const std::size_t bytes = indices * sizeof(Index) + reals * sizeof(double);
-  if (bytes > byte_limit) {
+  }
+  factor_entries_ = lu_columns_.size();
+  if (const std::size_t bytes = bytes_of(factor_entries_, updates_); bytes > byte_limit) {
     bytes_needed_ = bytes;
     return;
   }
+  if (keep == Keep::counts) return;
+  made_ = true;
   targets_.reserve(updates_);
 
   // Where A's entries go, and for each multiplier l(k, p) the offsets in row

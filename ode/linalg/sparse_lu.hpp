@@ -64,20 +64,36 @@ class SparsePattern {
 };
 
 // The structure of one pattern's factors and the schedule that makes them.
+//
+// Before the fill is walked (a walk whose cost is that of the updates it
+// counts), its size is bounded by the counts of A + A^T
+// (elimination_counts.hpp), worked out in time near linear in A's entries:
+// a structure the bound shows to fit is walked and made; one that may not
+// is walked only as far as it could still fit, and when it does not, its
+// counts and bytes are the bound's (counts_exact() is false).
 class SparseLu {
  public:
+  // What is made of a structure that fits: the schedule a factorisation
+  // runs, or its counts only (for a report; made() is then false).
+  enum class Keep { schedule, counts };
+
   // order, when not empty: order[k] is the row (and column) of A that comes
   // k-th, a permutation of 0 .. n-1; else the (approximate) minimum-degree ordering.
   // byte_limit: the schedule is not stored when the structure and the
   // numbers of one factorisation would take more (bytes_needed() says how
   // many; made() is then false and the structure must not be used).
   SparseLu(SparsePattern pattern, const std::vector<std::uint32_t>& order = {},
-           std::size_t byte_limit = static_cast<std::size_t>(-1));
+           std::size_t byte_limit = static_cast<std::size_t>(-1), Keep keep = Keep::schedule);
 
+  // True when the schedule was stored: the structure can factorise.
+  bool made() const { return made_; }
   // False when the structure was refused for its size.
-  bool made() const { return bytes_needed_ == 0; }
+  bool fits() const { return bytes_needed_ == 0; }
   // Of a refused structure: the bytes it and its numbers would have taken.
   std::size_t bytes_needed() const { return bytes_needed_; }
+  // False when factor_entries(), updates() and bytes_needed() are the upper
+  // bounds of A + A^T, the structure being refused before its walk ended.
+  bool counts_exact() const { return counts_exact_; }
 
   const SparsePattern& pattern() const { return pattern_; }
   std::size_t size() const { return pattern_.size(); }
@@ -86,7 +102,7 @@ class SparseLu {
   // Reals of the factors (L and U together, the unit diagonal of L not
   // stored; of a refused structure too) and the work a factor() and
   // solve() need beside them.
-  std::size_t factor_entries() const { return lu_columns_.size(); }
+  std::size_t factor_entries() const { return factor_entries_; }
   std::size_t work_size() const { return 2 * size(); }
   // Multiply-subtracts of one factorisation (of a refused structure too).
   std::size_t updates() const { return updates_; }
@@ -121,8 +137,11 @@ class SparseLu {
   std::vector<std::uint32_t> a_to_lu_;      // A's entry p is at lu offset a_to_lu_[p]
   std::vector<std::uint32_t> targets_;      // for each multiplier in storage order, the
                                             // offsets its pivot row's U entries update
+  std::size_t factor_entries_ = 0;
   std::size_t updates_ = 0;
   std::size_t bytes_needed_ = 0;
+  bool made_ = false;
+  bool counts_exact_ = true;
 };
 
 // A minimum-degree ordering of the symmetric pattern of A + A^T: at each

@@ -4,10 +4,13 @@
 // bits), picks sparse for a large mechanism coupled at random and for a
 // chain with a few long reactions, the band for a tridiagonal chain (the
 // choice's own boundaries: tests/ode/linalg/storage_choice_test.cpp); the
-// sparse ordering is made only where sparse may be picked.
+// sparse ordering is made only where sparse may be picked; one that would not
+// fit is refused with the bytes it would need, and a report counts it unmade.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -216,6 +219,57 @@ TEST(LinearStorage, AStorageThatWouldNotFitInMemoryIsRefusedWithTheBytesItWouldN
   const mech::LinearPlan automatic = mech::plan_linear(compiled, mech::Linear::automatic, mech::Weigh::candidates);
   EXPECT_TRUE(automatic.refusal.empty()) << automatic.refusal;
   EXPECT_LE(automatic.bytes, mech::LINEAR_MEMORY_LIMIT);
+}
+
+TEST(LinearStorage, ASparseLuFarBeyondTheLimitIsRefusedByItsBoundWithoutItsFillWalked) {
+  // 6 000 species coupled at random: a fill of about 10^7 entries and 10^10
+  // updates, a schedule of tens of GB, refused by the bound of its pattern
+  // plus its transpose.
+  const mech::Mechanism big = generated(6000, 3);
+  const mech::Compiled compiled(big);
+  const std::size_t n = compiled.species_count();
+  const mech::LinearPlan sparse = mech::plan_linear(compiled, mech::Linear::sparse, mech::Weigh::candidates);
+  EXPECT_FALSE(sparse.counts_exact);
+  EXPECT_EQ(sparse.structure, nullptr);
+  EXPECT_GT(sparse.factor_entries, 10 * sparse.nonzeros);
+  // The numbers of one factorisation and a four-byte index an update at least.
+  const std::size_t least = (sparse.nonzeros + sparse.factor_entries + 2 * n) * sizeof(double) +
+                            sparse.updates * sizeof(std::uint32_t);
+  EXPECT_GE(sparse.bytes, least);
+  EXPECT_GT(sparse.bytes, mech::LINEAR_MEMORY_LIMIT);
+  char gigabytes[32];
+  std::snprintf(gigabytes, sizeof gigabytes, "up to %.1f GB", static_cast<double>(sparse.bytes) / 1e9);
+  EXPECT_NE(sparse.refusal.find(gigabytes), std::string::npos) << sparse.refusal;
+  mech::RunSettings settings;
+  settings.times = {0.0, 1.0};
+  settings.linear = mech::Linear::sparse;
+  mech::Runner runner(compiled, settings);
+  const mech::Outcome out = runner.run({}, {});
+  EXPECT_EQ(out.status, ode::Status::bad_argument);
+  EXPECT_EQ(out.message, sparse.refusal);
+  // A report counts the same and keeps no structure; automatic never picks it.
+  const mech::LinearPlan report = mech::plan_linear(compiled, mech::Linear::automatic, mech::Weigh::report);
+  EXPECT_EQ(report.updates, sparse.updates);
+  EXPECT_EQ(report.factor_entries, sparse.factor_entries);
+  EXPECT_EQ(report.structure, nullptr);
+  EXPECT_NE(report.storage, mech::Linear::sparse);
+  EXPECT_TRUE(report.refusal.empty()) << report.refusal;
+}
+
+TEST(LinearStorage, AReportCountsTheSparseLuAsARunWouldMakeItWithoutMakingIt) {
+  const mech::Mechanism big = generated(300, 2);
+  const mech::Compiled compiled(big);
+  const mech::LinearPlan made = mech::plan_linear(compiled, mech::Linear::automatic, mech::Weigh::every_storage);
+  const mech::LinearPlan report = mech::plan_linear(compiled, mech::Linear::automatic, mech::Weigh::report);
+  ASSERT_NE(made.structure, nullptr);
+  ASSERT_TRUE(made.structure->made());
+  EXPECT_TRUE(made.counts_exact);
+  EXPECT_TRUE(report.counts_exact);
+  EXPECT_EQ(report.structure, nullptr);
+  EXPECT_EQ(report.storage, made.storage);
+  EXPECT_EQ(report.bytes, made.bytes);
+  EXPECT_EQ(report.factor_entries, made.factor_entries);
+  EXPECT_EQ(report.updates, made.updates);
 }
 
 TEST(LinearStorage, EachWordNamesOneStorage) {

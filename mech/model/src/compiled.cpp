@@ -79,6 +79,12 @@ Compiled::Compiled(const Mechanism& mechanism)
   plan_sparse_places();
   // 5. The species no reaction changes.
   find_constant_species();
+  // 6. The rates and the file's quantities as one program.
+  std::vector<const RateExpression*> expressions;
+  expressions.reserve(m_ + mechanism_.quantities().size());
+  for (const Reaction& r : mechanism_.reactions()) expressions.push_back(&r.rate);
+  for (const auto& q : mechanism_.quantities()) expressions.push_back(&q.expression);
+  rates_ = RateProgram(expressions);
 }
 
 void Compiled::reserve_lists(Assembly& a) {
@@ -195,7 +201,7 @@ std::vector<bool> Compiled::mark_dependences() {
       }
   }
   // A rate changes as the quantities it reads do.
-  state_flag_.assign(m_, false);
+  state_flag_.assign(m_, 0);
   for (std::size_t r = 0; r < m_; ++r) {
     const RateExpression& rate = mechanism_.reactions()[r].rate;
     reads_quantities_ = reads_quantities_ || rate.reads_quantities();
@@ -282,11 +288,11 @@ using detail::number_text;
 
 long Compiled::update_rates(const RateContext& context, std::span<const std::uint32_t> reactions,
                             std::span<const double> fixed, std::span<double> k, Part part) const {
-  const auto all = mechanism_.reactions();
   long bad = -1;
+  RateProgram::Memo memo;  // one context for all of them
   for (std::size_t i = 0; i < reactions.size(); ++i) {
     if (part != Part::all && state_flag_[reactions[i]] != (part == Part::of_state)) continue;
-    const double v = all[reactions[i]].rate.evaluate(context);
+    const double v = rates_.evaluate(reactions[i], context, memo);
     if (bad < 0 && !(std::isfinite(v) && (v >= 0 || state_flag_[reactions[i]]))) bad = static_cast<long>(i);
     k[reactions[i]] = v;
     // The coefficient itself is what must be good; the fixed species'
@@ -329,7 +335,8 @@ void Compiled::file_quantities(const RateContext& context, const double* y, doub
   inner.quantities = out;
   inner.state = y;
   const auto file = mechanism_.quantities();
-  for (std::size_t j = 0; j < file.size(); ++j) out[QUANTITY_COUNT + j] = file[j].expression.evaluate(inner);
+  // Not one memo for all: each quantity may read those before it.
+  for (std::size_t j = 0; j < file.size(); ++j) out[QUANTITY_COUNT + j] = rates_.evaluate(m_ + j, inner);
 }
 
 std::string Compiled::reaction_place(std::size_t r) const {

@@ -71,15 +71,17 @@ LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern,
   // A structure beyond the limit is not stored: its bytes are kept instead.
   std::optional<ode::linalg::StorageCost> sparse;
   std::size_t sparse_needed = 0;
-  if (n > 0 && (requested == Linear::sparse || alternatives || weigh == Weigh::every_storage)) {
+  if (n > 0 && (requested == Linear::sparse || alternatives || weigh != Weigh::candidates)) {
     const ode::Sparse positions(pattern);
+    using Keep = ode::linalg::SparseLu::Keep;
     plan.structure = std::make_shared<const ode::linalg::SparseLu>(
         ode::linalg::SparsePattern(n, positions.pattern.data(), positions.pattern.size()), std::vector<std::uint32_t>{},
-        LINEAR_MEMORY_LIMIT);
+        LINEAR_MEMORY_LIMIT, weigh == Weigh::report ? Keep::counts : Keep::schedule);
     plan.nonzeros = plan.structure->pattern().entries();
     plan.factor_entries = plan.structure->factor_entries();
     plan.updates = plan.structure->updates();
-    if (plan.structure->made()) {
+    plan.counts_exact = plan.structure->counts_exact();
+    if (plan.structure->fits()) {
       sparse = ode::linalg::SparseSystem<double>(plan.structure).cost();
     } else {
       sparse_needed = plan.structure->bytes_needed();
@@ -99,13 +101,16 @@ LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern,
   }
   if (plan.bytes > LINEAR_MEMORY_LIMIT || (plan.storage == Linear::sparse && !sparse && n > 0)) {
     char text[200];
-    std::snprintf(text, sizeof text, "the %s Jacobian and its LU of %zu species would need %.1f GB of memory, more than the %.0f GB a run may use",
-                  linear_name(plan.storage), n, static_cast<double>(plan.bytes) / 1e9,
+    // A sparse LU refused before its fill was walked to the end is known
+    // only by the bound it was refused by.
+    const bool bound = plan.storage == Linear::sparse && !plan.counts_exact;
+    std::snprintf(text, sizeof text, "the %s Jacobian and its LU of %zu species would need %s%.1f GB of memory, more than the %.0f GB a run may use",
+                  linear_name(plan.storage), n, bound ? "up to " : "", static_cast<double>(plan.bytes) / 1e9,
                   static_cast<double>(LINEAR_MEMORY_LIMIT) / 1e9);
     plan.refusal = text;
   }
-  // A plan that runs keeps no structure it will not use.
-  if (weigh == Weigh::candidates && plan.storage != Linear::sparse) plan.structure.reset();
+  // A plan that runs keeps no structure it will not use; a report, none.
+  if ((weigh == Weigh::candidates && plan.storage != Linear::sparse) || weigh == Weigh::report) plan.structure.reset();
   return plan;
 }
 

@@ -30,6 +30,7 @@
 
 #include "mech/environment.hpp"
 #include "mech/mechanism.hpp"
+#include "mech/rate_program.hpp"
 #include "ode/linalg/entry_map.hpp"
 
 namespace mech {
@@ -254,7 +255,10 @@ class Compiled {
   std::size_t n_ = 0, m_ = 0;
   std::vector<JacobianPosition> pattern_;
   std::vector<std::uint32_t> time_dependent_, state_dependent_;
-  std::vector<bool> state_flag_;
+  std::vector<char> state_flag_;  // bytes, not bits: read for every timed rate
+  // Every reaction's rate (r), then every file quantity's value (m_ + j),
+  // as one flat program: the values of their expressions, bit for bit.
+  RateProgram rates_;
   bool reads_quantities_ = false;  // some rate reads the environment or the file's quantities
   // Every reaction: its factors factor_[factor_begin_[r] .. factor_begin_[r+1])
   // (species indices, repeated for whole orders up to MAX_INT_ORDER), or,

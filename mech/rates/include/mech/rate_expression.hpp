@@ -95,6 +95,8 @@ class RateExpression {
   // MAX_STACK values on its own stack, the reader refuses deeper ones.
   static constexpr std::size_t MAX_STACK = 64;
   std::size_t stack_depth() const { return depth_; }
+  // The postfix program (rate_program.hpp flattens many of them into one).
+  const std::vector<Instruction>& program() const { return program_; }
 
  private:
   // given, or, when the expression reads quantities and given has none, a

@@ -73,6 +73,10 @@ struct LinearPlan {
   std::size_t nonzeros = 0;
   std::size_t factor_entries = 0;
   std::size_t updates = 0;
+  // False when the two counts are upper bounds (those of the pattern plus
+  // its transpose): the structure was refused before its fill was walked
+  // to the end (ode/linalg/sparse_lu.hpp).
+  bool counts_exact = true;
   std::size_t bytes = 0;           // J and its factors in the chosen storage
   // The sparse ordering, fill and schedule the counts came from, kept so
   // that a sparse solver is made from it rather than worked out again.
@@ -91,8 +95,10 @@ inline constexpr std::size_t LINEAR_MEMORY_LIMIT = 2'000'000'000;
 // Which storages a plan works out. candidates: only those the request may
 // pick (the sparse LU's ordering is made for --linear sparse, and for
 // automatic from AUTOMATIC_MIN_SPECIES on, never for dense or band);
-// every_storage: the sparse LU's counts too, for a report of all of them.
-enum class Weigh { candidates, every_storage };
+// every_storage: the sparse LU's counts too, for a report of all of them;
+// report: as every_storage, but the sparse LU is only counted, its schedule
+// never made (the plan keeps no structure and cannot run).
+enum class Weigh { candidates, every_storage, report };
 
 // requested: dense, band, sparse or automatic (resolved here; automatic
 // takes only what fits within LINEAR_MEMORY_LIMIT).
