@@ -18,7 +18,8 @@ Kinetics::Kinetics(chemkin::Mechanism mechanism)
       reverse_t_(mechanism_.reactions.size()),
       kf_(mechanism_.reactions.size()),
       kr_(mechanism_.reactions.size()),
-      q_(mechanism_.reactions.size()) {
+      q_(mechanism_.reactions.size()),
+      h_rt_(mechanism_.species.size()) {
   for (auto* terms : {&reactants_, &products_, &forward_orders_, &efficiencies_}) terms->begin.push_back(0);
   for (const auto& r : mechanism_.reactions) {
     reactants_.add(r.reactants);
@@ -67,6 +68,15 @@ double Kinetics::equilibrium_constant(std::size_t r, double t) const {
   for (const auto& term : reaction.products) dg += term.coefficient * g_over_rt(mechanism_.species[term.species].thermo, t);
   for (const auto& term : reaction.reactants) dg -= term.coefficient * g_over_rt(mechanism_.species[term.species].thermo, t);
   return std::exp(-dg) * std::pow(standard_pressure / (gas_constant * t), delta_n_[r]);
+}
+
+double Kinetics::equilibrium_constant_slope(std::size_t r, double t) const {
+  // d(g/RT)/dT = -h/(R T^2), and (p0/RT)^dn gives -dn/T.
+  const auto& reaction = mechanism_.reactions[r];
+  double dh = 0;
+  for (const auto& term : reaction.products) dh += term.coefficient * h_over_rt(mechanism_.species[term.species].thermo, t);
+  for (const auto& term : reaction.reactants) dh -= term.coefficient * h_over_rt(mechanism_.species[term.species].thermo, t);
+  return (dh - delta_n_[r]) / t;
 }
 
 double Kinetics::third_body(std::size_t r, std::span<const double> c, double total) const {
