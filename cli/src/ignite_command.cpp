@@ -2,7 +2,8 @@
 //               [--reactor cp|cv] [--to SECONDS] [--rtol R]
 // The ignition delay of a CHEMKIN-II mechanism in a closed adiabatic reactor
 // (constant pressure unless --reactor cv): the time of the largest dT/dt and
-// the first time T reaches T0 + 400 K, then the state at the end.
+// the first time T reaches T0 + 400 K, then the state at the end and how far
+// it is from the equilibrium at its own enthalpy and pressure.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "combustion/chemkin/read.hpp"
+#include "combustion/reactor/equilibrium.hpp"
 #include "combustion/reactor/equivalence_ratio.hpp"
 #include "combustion/reactor/ideal_gas.hpp"
 #include "combustion/reactor/ignition.hpp"
@@ -133,6 +135,14 @@ int ignite_command(int argc, char** argv) {
   if (ignition.delay_plus_400 >= 0) std::printf("ignition delay (T0 + 400 K)  %.8e s\n", ignition.delay_plus_400);
   else std::printf("ignition delay (T0 + 400 K)  not reached\n");
   std::printf("state at t = %g s: T %.6f K, P %.6f Pa\n", o.end, state[0], reactor.pressure(state));
+  // The end state's own h and P: at constant volume too, an equilibrium
+  // state is the equilibrium of its h and P.
+  const std::vector<double> y_end(state.begin() + 1, state.end());
+  const cr::Equilibrium eq = cr::equilibrium_hp(*mechanism, state[0], reactor.pressure(state), y_end);
+  if (eq.converged)
+    std::printf("equilibrium: T %.6f K, max |dX| %.3e\n", eq.temperature,
+                cr::max_mole_fraction_difference(cr::mole_fractions(*mechanism, y_end), eq.mole_fractions));
+  else std::printf("equilibrium: not found in %d iterations\n", eq.iterations);
   std::printf("steps %ld (%ld rejected), %ld derivative evaluations\n", ignition.result.stats.accepted,
               ignition.result.stats.rejected, ignition.result.stats.rhs_evals);
   return finish_standard_output();
