@@ -36,6 +36,7 @@ void Kinetics::composition_jacobian(double t, std::span<const double> c, std::sp
   for (double& v : d) v = 0;
   for (double& w : wdot) w = 0;
   for (double& w : wdot_t) w = 0;
+  for (double& v : every_column_) v = 0;
   double total = 0;
   for (double ck : c) total += ck;
   if (with_t)
@@ -114,10 +115,16 @@ void Kinetics::composition_jacobian(double t, std::span<const double> c, std::sp
       add_column(*collider, dq_dm);
       continue;
     }
-    for (std::size_t l = 0; l < n; ++l) add_column(l, dq_dm);
+    // Every species collides with efficiency 1 unless named: that part is
+    // the same in every column, gathered per row and spread once below.
+    for (auto j = rb; j < re; ++j) every_column_[reactants_.species[j]] -= reactants_.coefficient[j] * dq_dm;
+    for (auto j = pb; j < pe; ++j) every_column_[products_.species[j]] += products_.coefficient[j] * dq_dm;
     for (auto j = efficiencies_.begin[i]; j < efficiencies_.begin[i + 1]; ++j)
       add_column(efficiencies_.species[j], dq_dm * efficiencies_.coefficient[j]);
   }
+  for (std::size_t k = 0; k < n; ++k)
+    if (every_column_[k] != 0)
+      for (std::size_t l = 0; l < n; ++l) d[k * n + l] += every_column_[k];
 }
 
 }  // namespace combustion::kinetics

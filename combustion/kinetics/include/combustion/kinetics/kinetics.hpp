@@ -80,12 +80,15 @@ class Kinetics {
   std::vector<std::uint8_t> reversible_, explicit_reverse_;
   std::vector<double> delta_n_;  // per reaction
   std::vector<double> g_rt_;     // per species, at the temperature of the last evaluation
+  std::vector<double> exp_g_rt_;  // exp(g/RT) of each species, at that temperature
+  std::vector<std::uint8_t> small_whole_;  // per reaction: every coefficient 1, 2 or 3
   double cached_t_ = -1;         // the temperature of the arrays below (none yet)
   std::vector<double> k_t_;      // per reaction: A T^b exp(-Ea/RT) of the rate (k_inf of falloff)
   std::vector<double> k0_t_;     // falloff: of the low-pressure limit
   std::vector<double> reverse_t_;  // REV: its Arrhenius value; otherwise 1 / Kc
   std::vector<double> kf_, kr_, q_;
   std::vector<double> h_rt_;  // per species: h/(RT) at the Jacobian's temperature
+  std::vector<double> every_column_;  // per species: the Jacobian's third-body part common to all columns
 };
 
 }  // namespace combustion::kinetics
