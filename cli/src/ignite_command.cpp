@@ -15,9 +15,9 @@
 
 #include "combustion/chemkin/read.hpp"
 #include "combustion/reactor/equilibrium.hpp"
-#include "combustion/reactor/equivalence_ratio.hpp"
 #include "combustion/reactor/ideal_gas.hpp"
 #include "combustion/reactor/ignition.hpp"
+#include "combustion_options.hpp"
 #include "commands.hpp"
 #include "ignition_sweep.hpp"
 #include "output_file.hpp"
@@ -33,27 +33,6 @@ constexpr const char* IGNITE_USAGE =
     "  PRESSURE in Pa, or with its unit: 1atm, 10bar, 101.325kPa, 2MPa\n"
     "  a sweep: --T FROM:TO:COUNT (evenly spaced) and --P P1,P2,... print the delay\n"
     "  table of every case as CSV, on N threads (0, the default: every core)\n";
-
-double positive_number(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value > 0) || value > 1e300)
-    throw std::invalid_argument(option + " needs a positive number, not '" + text + "'");
-  return value;
-}
-
-double pressure_in_pa(const std::string& text) {
-  const struct {
-    const char* unit;
-    double pascals;
-  } units[] = {{"atm", 101325.0}, {"bar", 1e5}, {"kPa", 1e3}, {"MPa", 1e6}, {"Pa", 1.0}};
-  for (const auto& u : units) {
-    const std::string unit = u.unit;
-    if (text.size() > unit.size() && text.compare(text.size() - unit.size(), unit.size(), unit) == 0)
-      return positive_number("--P", text.substr(0, text.size() - unit.size())) * u.pascals;
-  }
-  return positive_number("--P", text);
-}
 
 // K, or FROM:TO:COUNT, COUNT >= 2 temperatures evenly spaced from FROM to TO.
 std::vector<double> temperatures(const std::string& text) {
@@ -85,9 +64,10 @@ std::vector<double> pressures(const std::string& text) {
 
 struct IgniteOptions {
   std::string mechanism;
-  std::optional<std::string> thermo, mixture, fuel, oxidizer;
+  std::optional<std::string> thermo;
+  MixtureOptions mix;
   std::vector<double> temperatures, pressures;
-  double phi = 0, end = 1, rtol = 1e-8;
+  double end = 1, rtol = 1e-8;
   bool constant_volume = false;
   unsigned threads = 0;
 };
@@ -112,10 +92,7 @@ IgniteOptions parse_options(int argc, char** argv) {
         throw std::invalid_argument("--threads needs a whole number from 0 to 4096, not '" + value + "'");
       o.threads = static_cast<unsigned>(n);
     }
-    else if (arg == "--X") o.mixture = value;
-    else if (arg == "--phi") o.phi = positive_number(arg, value);
-    else if (arg == "--fuel") o.fuel = value;
-    else if (arg == "--oxidizer") o.oxidizer = value;
+    else if (read_mixture_option(arg, value, o.mix)) continue;
     else if (arg == "--to") o.end = positive_number(arg, value);
     else if (arg == "--rtol") o.rtol = positive_number(arg, value);
     else if (arg == "--reactor") {
@@ -125,9 +102,7 @@ IgniteOptions parse_options(int argc, char** argv) {
   }
   if (o.mechanism.empty()) throw std::invalid_argument("no mechanism file");
   if (o.temperatures.empty() || o.pressures.empty()) throw std::invalid_argument("--T and --P are needed");
-  const bool by_phi = o.phi > 0 || o.fuel || o.oxidizer;
-  if (o.mixture.has_value() == by_phi) throw std::invalid_argument("give either --X or --phi with --fuel and --oxidizer");
-  if (by_phi && !(o.phi > 0 && o.fuel && o.oxidizer)) throw std::invalid_argument("--phi, --fuel and --oxidizer go together");
+  check_mixture_options(o.mix);
   return o;
 }
 
@@ -152,9 +127,7 @@ int ignite_command(int argc, char** argv) {
   }
   std::vector<double> x;
   try {
-    x = o.mixture ? cr::parse_mole_fractions(*mechanism, *o.mixture)
-                  : cr::mix_at_equivalence_ratio(*mechanism, cr::parse_mole_fractions(*mechanism, *o.fuel),
-                                                 cr::parse_mole_fractions(*mechanism, *o.oxidizer), o.phi);
+    x = mixture_mole_fractions(*mechanism, o.mix);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "kinsim ignite: %s\n", e.what());
     return EXIT_BAD_INPUT;

@@ -30,7 +30,7 @@ void Reactor::start(double t, double p, std::span<const double> y_mass, std::spa
 }
 
 double Reactor::density(std::span<const double> state) const {
-  if (closure_ == Closure::constant_volume) return density_;
+  if (closure_ != Closure::constant_pressure) return density_;
   double inverse_w = 0;
   for (std::size_t k = 0; k < inverse_w_.size(); ++k) inverse_w += state[1 + k] * inverse_w_[k];
   return pressure_ / (gas_constant * state[0] * inverse_w);
@@ -58,7 +58,7 @@ void Reactor::derivative(std::span<const double> state, std::span<double> rate) 
     capacity += state[1 + k] * (kinetics::cp_over_r(fit, t) - shift) * inverse_w_[k];
     rate[1 + k] = wdot_[k] * species[k].molar_mass / rho;
   }
-  rate[0] = -heat * t / (rho * capacity);
+  rate[0] = closure_ == Closure::isothermal ? 0.0 : -heat * t / (rho * capacity);
 }
 
 }  // namespace combustion::reactor
@@ -82,7 +82,7 @@ void Reactor::difference_jacobian(std::span<const double> state, ode::MatrixRef<
 void Reactor::jacobian(std::span<const double> state, ode::MatrixRef<double> j) {
   // At constant volume the composition and the temperature move the pressure
   // of PLOG and Chebyshev rates, which the kinetics holds fixed.
-  if (closure_ == Closure::constant_volume && pressure_rates_) return difference_jacobian(state, j);
+  if (closure_ != Closure::constant_pressure && pressure_rates_) return difference_jacobian(state, j);
   const std::size_t n = c_.size();
   const double t = state[0];
   const double rho = density(state);
@@ -138,6 +138,8 @@ void Reactor::jacobian(std::span<const double> state, ode::MatrixRef<double> j) 
   }
   const double d_rho_capacity_t = drho_t * capacity + rho * capacity_t;
   j(0, 0) = -dheat_t / (rho * capacity) - rate_t * d_rho_capacity_t / (rho * capacity);
+  if (closure_ == Closure::isothermal)
+    for (std::size_t col = 0; col <= n; ++col) j(0, col) = 0;
 }
 
 }  // namespace combustion::reactor

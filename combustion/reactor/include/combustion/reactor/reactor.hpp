@@ -21,7 +21,9 @@
 
 namespace combustion::reactor {
 
-enum class Closure { constant_pressure, constant_volume };
+// isothermal: constant volume and temperature, dT/dt = 0 (the rates of a
+// reactor held in a bath).
+enum class Closure { constant_pressure, constant_volume, isothermal };
 
 class Reactor {
  public:
