@@ -95,14 +95,15 @@ def _check(status, message, t_reached, result=None):
 
 
 class Reactor:
-    """A closed adiabatic ideal-gas reactor of a ChemkinMechanism at constant
-    pressure ("cp") or constant volume ("cv")."""
+    """A closed ideal-gas reactor of a ChemkinMechanism: adiabatic at constant
+    pressure ("cp") or constant volume ("cv"), or "isothermal" at constant
+    volume."""
 
     def __init__(self, mechanism, reactor="cp"):
         if not isinstance(mechanism, ChemkinMechanism):
             raise TypeError(f"mechanism must be a ChemkinMechanism, found {type(mechanism).__name__}")
-        if reactor not in ("cp", "cv"):
-            raise ValueError(f"reactor must be 'cp' or 'cv', not {reactor!r}")
+        if reactor not in ("cp", "cv", "isothermal"):
+            raise ValueError(f"reactor must be 'cp', 'cv' or 'isothermal', not {reactor!r}")
         self.mechanism = mechanism
         self.reactor = reactor
 

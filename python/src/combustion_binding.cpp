@@ -32,7 +32,8 @@ struct ChemkinHandle {
 cr::Closure closure_of(const std::string& name) {
   if (name == "cp") return cr::Closure::constant_pressure;
   if (name == "cv") return cr::Closure::constant_volume;
-  throw py::value_error("reactor must be 'cp' or 'cv', not '" + name + "'");
+  if (name == "isothermal") return cr::Closure::isothermal;
+  throw py::value_error("reactor must be 'cp', 'cv' or 'isothermal', not '" + name + "'");
 }
 
 // Mole fractions from "CH4:1, O2:2" or a dict {name: amount}, normalised.

@@ -91,9 +91,15 @@ def test_constant_volume_keeps_density_and_ends_at_its_own_equilibrium(hydrogen)
     assert (y0[1:] / w).sum() > (y1[1:] / w).sum()  # fewer moles after burning
 
 
+def test_isothermal_holds_the_temperature_while_the_mixture_reacts(hydrogen):
+    ig = kinsim.combustion.Reactor(hydrogen, "isothermal").ignite(T=1000, P=101325, X=AIR_H2, t_eval=[1e-4, 1e-3])
+    assert list(ig.result["T"]) == [1000.0, 1000.0]
+    assert 0 < ig.result["H2O"][0] < ig.result["H2O"][1]
+
+
 def test_bad_arguments_are_refused_before_running(hydrogen):
     reactor = kinsim.combustion.Reactor(hydrogen)
-    with pytest.raises(ValueError, match="reactor must be 'cp' or 'cv'"):
+    with pytest.raises(ValueError, match="reactor must be 'cp', 'cv' or 'isothermal'"):
         kinsim.combustion.Reactor(hydrogen, "isobaric")
     with pytest.raises(ValueError, match="unknown species 'XX'"):
         reactor.ignite(T=1000, P=101325, X="H2:1,XX:1")
