@@ -99,6 +99,17 @@ plot:
 	gnuplot -c scripts/plot.gp $(PLOT_DATA) $(PLOT_PNG)
 	@echo "wrote $(PLOT_PNG)"
 
+# `make combustion-figures` draws the pictures of docs/combustion.md (the
+# GRI-Mech 3.0 ignition delays against 1000/T, the hydrogen flame temperature
+# against the equilibrium) from the shared mechanisms with kinsim and gnuplot.
+COMBUSTION_DATA ?= ../shared/combustion
+
+combustion-figures: kinsim
+	@command -v gnuplot >/dev/null || { echo "make combustion-figures: gnuplot is missing (scripts/install-deps plot installs it)" >&2; exit 1; }
+	combustion/scripts/ignition_figures.sh $(KINSIM) $(COMBUSTION_DATA) docs
+
+.PHONY: combustion-figures
+
 test: deps test-plain test-sanitize test-tsan
 
 test-plain:

@@ -27,7 +27,7 @@ HAVE_NETCDF = os.path.exists("/usr/include/netcdf.h")
 
 
 def sources():
-    patterns = ["python/src/*.cpp", "ensemble/*.cpp", "mech/*/src/*.cpp", "ode/solver/*.cpp", "ode/linalg/*.cpp"]
+    patterns = ["python/src/*.cpp", "ensemble/*.cpp", "mech/*/src/*.cpp", "combustion/*/src/*.cpp", "ode/solver/*.cpp", "ode/linalg/*.cpp"]
     writers = WRITERS + ["hdf5_file" if HAVE_HDF5 else "no_hdf5", "netcdf_file" if HAVE_NETCDF else "no_netcdf"]
     found = [path for pattern in patterns for path in glob.glob(pattern, root_dir=HERE)]
     return sorted(found + [f"cli/src/{name}.cpp" for name in writers])
@@ -43,6 +43,8 @@ extension = Pybind11Extension(
     include_dirs=[".", "python/src", "cli/include", "cli/src"]
     + sorted(glob.glob("mech/*/include", root_dir=HERE))
     + sorted(glob.glob("mech/*/src", root_dir=HERE))
+    + sorted(glob.glob("combustion/*/include", root_dir=HERE))
+    + sorted(glob.glob("combustion/*/src", root_dir=HERE))
     + ([HDF5] if HAVE_HDF5 else []),
     libraries=(["hdf5_serial"] if HAVE_HDF5 else []) + (["netcdf"] if HAVE_NETCDF else []),
     cxx_std=20,

@@ -122,6 +122,8 @@ std::optional<TableUnits> table_units(const mech::Mechanism& m, const RunOptions
 }  // namespace
 
 int run_command(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i)
+    if (std::strcmp(argv[i], "--reactor") == 0) return reactor_run_command(argc, argv);  // a CHEMKIN-II mechanism
   // 1. Options, mechanism, settings: every check before anything is created.
   RunOptions o;
   std::string error;

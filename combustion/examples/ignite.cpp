@@ -1,5 +1,5 @@
 // The ignition delay of a mechanism at constant pressure from the command line:
-//   combustion_ignite MECH.inp THERMO.dat|- T_K P_Pa 'CH4:1,O2:2,N2:7.52' [rtol] [cv]
+//   combustion_ignite MECH.inp THERMO.dat|- T_K P_Pa 'CH4:1,O2:2,N2:7.52' [rtol] [cp|cv] [method]
 // prints the delay (largest dT/dt and T0 + 400 K), the final state and the
 // solver's counts, with the wall time of the integration.
 #include <chrono>
@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
   namespace cr = combustion::reactor;
   if (argc < 6) {
-    std::fprintf(stderr, "usage: %s MECH THERMO|- T_K P_Pa MOLE_FRACTIONS [rtol] [cv]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MECH THERMO|- T_K P_Pa MOLE_FRACTIONS [rtol] [cp|cv] [rodas5p|rodas4|automatic]\n", argv[0]);
     return 2;
   }
   try {
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     cr::IgnitionSettings settings;
     if (argc > 6) settings.rtol = std::stod(argv[6]);
     const bool cv = argc > 7 && std::string(argv[7]) == "cv";
+    for (const ode::Method m : {ode::Method::rodas5p, ode::Method::rodas4, ode::Method::automatic})
+      if (argc > 8 && std::string(argv[8]) == ode::method_key(m)) settings.method = m;
     cr::Reactor reactor(mechanism, cv ? cr::Closure::constant_volume : cr::Closure::constant_pressure);
     std::vector<double> state(reactor.size());
     reactor.start(t0, p0, y, state);
@@ -43,8 +45,8 @@ int main(int argc, char** argv) {
     std::printf("delay (max dT/dt)  %.10e s   dT/dt %.6e K/s\n", ignition.delay, ignition.max_rate);
     std::printf("delay (T0 + 400 K) %.10e s\n", ignition.delay_plus_400);
     std::printf("final T %.8f K  P %.6f Pa\n", state[0], reactor.pressure(state));
-    std::printf("steps %ld accepted, %ld rejected, %ld rhs, %ld jacobians, %ld LU; %.4f s\n", st.accepted,
-                st.rejected, st.rhs_evals, st.fd_jac_evals + st.jac_evals, st.lu_decompositions, seconds);
+    std::printf("%s: steps %ld accepted, %ld rejected, %ld rhs, %ld jacobians, %ld LU; %.4f s\n", ode::method_key(ignition.result.method),
+                st.accepted, st.rejected, st.rhs_evals, st.fd_jac_evals + st.jac_evals, st.lu_decompositions, seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

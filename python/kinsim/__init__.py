@@ -16,6 +16,7 @@ on a dask.distributed cluster.
 import numpy as np
 
 from . import _kinsim
+from . import combustion
 from .budget import Budget
 from .ensemble import EnsembleResult, ensemble
 from .errors import KinsimError, MechanismError, SolverError

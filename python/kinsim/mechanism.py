@@ -82,6 +82,12 @@ class Mechanism:
         self.name = self._handle.file_name
         return self
 
+    @staticmethod
+    def from_chemkin(input, thermo=None):
+        """A CHEMKIN-II mechanism with its NASA-7 thermo: kinsim.combustion.ChemkinMechanism."""
+        from .combustion import from_chemkin
+        return from_chemkin(input, thermo)
+
     @classmethod
     def _from_files(cls, names, texts):
         self = cls.__new__(cls)

@@ -17,6 +17,7 @@ namespace py = pybind11;
 void register_callables(py::module_& m);
 void register_mechanism(py::module_& m);
 void register_output(py::module_& m);
+void register_combustion(py::module_& m);  // combustion_binding.cpp
 
 struct MechanismHandle;
 // The mechanism as data, on the class register_mechanism makes.

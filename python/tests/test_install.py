@@ -18,7 +18,7 @@ pytest.importorskip("setuptools")
 pytest.importorskip("pybind11")
 
 # What setup.py compiles and reads; nothing else of the tree is copied.
-PARTS = ["setup.py", "setup.cfg", "pyproject.toml", "CMakeLists.txt", "python", "ensemble", "mech", "ode", "cli"]
+PARTS = ["setup.py", "setup.cfg", "pyproject.toml", "CMakeLists.txt", "python", "ensemble", "mech", "combustion", "ode", "cli"]
 
 PROBE = """
 import sys, kinsim

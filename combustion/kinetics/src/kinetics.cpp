@@ -13,12 +13,15 @@ using chemkin::RateForm;
 Kinetics::Kinetics(chemkin::Mechanism mechanism)
     : mechanism_(std::move(mechanism)),
       g_rt_(mechanism_.species.size()),
+      exp_g_rt_(mechanism_.species.size()),
       k_t_(mechanism_.reactions.size()),
       k0_t_(mechanism_.reactions.size()),
       reverse_t_(mechanism_.reactions.size()),
       kf_(mechanism_.reactions.size()),
       kr_(mechanism_.reactions.size()),
-      q_(mechanism_.reactions.size()) {
+      q_(mechanism_.reactions.size()),
+      h_rt_(mechanism_.species.size()),
+      every_column_(mechanism_.species.size()) {
   for (auto* terms : {&reactants_, &products_, &forward_orders_, &efficiencies_}) terms->begin.push_back(0);
   for (const auto& r : mechanism_.reactions) {
     reactants_.add(r.reactants);
@@ -42,6 +45,10 @@ Kinetics::Kinetics(chemkin::Mechanism mechanism)
     for (const auto& t : r.products) dn += t.coefficient;
     for (const auto& t : r.reactants) dn -= t.coefficient;
     delta_n_.push_back(dn);
+    bool small_whole = true;
+    for (const auto* side : {&r.reactants, &r.products})
+      for (const auto& t : *side) small_whole = small_whole && (t.coefficient == 1 || t.coefficient == 2 || t.coefficient == 3);
+    small_whole_.push_back(small_whole);
   }
 }
 
@@ -69,6 +76,15 @@ double Kinetics::equilibrium_constant(std::size_t r, double t) const {
   return std::exp(-dg) * std::pow(standard_pressure / (gas_constant * t), delta_n_[r]);
 }
 
+double Kinetics::equilibrium_constant_slope(std::size_t r, double t) const {
+  // d(g/RT)/dT = -h/(R T^2), and (p0/RT)^dn gives -dn/T.
+  const auto& reaction = mechanism_.reactions[r];
+  double dh = 0;
+  for (const auto& term : reaction.products) dh += term.coefficient * h_over_rt(mechanism_.species[term.species].thermo, t);
+  for (const auto& term : reaction.reactants) dh -= term.coefficient * h_over_rt(mechanism_.species[term.species].thermo, t);
+  return (dh - delta_n_[r]) / t;
+}
+
 double Kinetics::third_body(std::size_t r, std::span<const double> c, double total) const {
   if (const auto& collider = mechanism_.reactions[r].collider) return c[*collider];
   double m = total;
@@ -79,7 +95,14 @@ double Kinetics::third_body(std::size_t r, std::span<const double> c, double tot
 
 void Kinetics::temperature_terms(double t) {
   if (t == cached_t_) return;
-  for (std::size_t k = 0; k < g_rt_.size(); ++k) g_rt_[k] = g_over_rt(mechanism_.species[k].thermo, t);
+  // exp(dG/RT) of a reaction is the product of its species' exp(g/RT) to
+  // their coefficients: one exponential per species instead of one per
+  // reaction. Where that product leaves the normal range (far below 300 K)
+  // or a coefficient is not 1, 2 or 3, the reaction's own exponential.
+  for (std::size_t k = 0; k < g_rt_.size(); ++k) {
+    g_rt_[k] = g_over_rt(mechanism_.species[k].thermo, t);
+    exp_g_rt_[k] = std::exp(g_rt_[k]);
+  }
   const double c0 = standard_pressure / (gas_constant * t);
   const double log_t = std::log(t);
   for (std::size_t i = 0; i < mechanism_.reactions.size(); ++i) {
@@ -92,7 +115,17 @@ void Kinetics::temperature_terms(double t) {
       const double dn = delta_n_[i];
       // Integer changes in moles, the usual case, without a pow.
       const double c0_dn = dn == 0 ? 1 : dn == 1 ? c0 : dn == -1 ? 1 / c0 : std::pow(c0, dn);
-      reverse_t_[i] = 1 / (std::exp(-delta_g_over_rt(i)) * c0_dn);
+      double quotient = 0;  // exp(dG/RT)
+      if (small_whole_[i]) {
+        double up = 1, down = 1;
+        for (std::uint32_t j = products_.begin[i]; j < products_.begin[i + 1]; ++j)
+          up *= detail::concentration_power(exp_g_rt_[products_.species[j]], products_.coefficient[j]);
+        for (std::uint32_t j = reactants_.begin[i]; j < reactants_.begin[i + 1]; ++j)
+          down *= detail::concentration_power(exp_g_rt_[reactants_.species[j]], reactants_.coefficient[j]);
+        quotient = up / down;
+      }
+      if (!std::isnormal(quotient)) quotient = std::exp(delta_g_over_rt(i));
+      reverse_t_[i] = quotient / c0_dn;
     }
   }
   cached_t_ = t;

@@ -48,6 +48,11 @@ void IgnitionRun::refine() {
 }
 
 Ignition IgnitionRun::run(std::span<double> state) {
+  const double times[] = {settings_.t_end};
+  return run(state, times, {});
+}
+
+Ignition IgnitionRun::run(std::span<double> state, std::span<const double> times, std::span<double> states) {
   const std::size_t n = reactor_.size();
   found_ = Ignition{};
   const double t_target = state[0] + 400;
@@ -102,10 +107,8 @@ Ignition IgnitionRun::run(std::span<double> state) {
     }
     return true;
   };
-  const double times[] = {settings_.t_end};
   auto jac = [this](double, std::span<const double> y, ode::MatrixRef<double> j) { reactor_.jacobian(y, j); };
-  found_.result = solver_.integrate(ode::Problem{rhs, jac}, 0.0, state, std::span<const double>(times),
-                                    std::span<double>(), s, ode::NoObserver{}, on_step);
+  found_.result = solver_.integrate(ode::Problem{rhs, jac}, 0.0, state, times, states, s, ode::NoObserver{}, on_step);
   return found_;
 }
 

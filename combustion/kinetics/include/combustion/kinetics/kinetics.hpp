@@ -46,12 +46,17 @@ class Kinetics {
   void rates_of_progress(double t, std::span<const double> c, std::span<double> progress);
   // Net molar production rate of every species.
   void production_rates(double t, std::span<const double> c, std::span<double> wdot);
-  // wdot as above and d = d wdot / d C at fixed t, row-major (d[k * K + l]
-  // = d wdot_k / d C_l): mass action and third bodies differentiated, the
-  // falloff blend by a forward difference in [M]. PLOG and Chebyshev rates
-  // are held at their pressure (exact along a constant-pressure path, where
-  // sum(C) does not change at fixed t).
-  void composition_jacobian(double t, std::span<const double> c, std::span<double> wdot, std::span<double> d);
+  // d ln Kc / dT of reaction r at t: (sum nu h/(RT) - dn) / T, from NASA-7.
+  double equilibrium_constant_slope(std::size_t r, double t) const;
+
+  // wdot as above, d = d wdot / d C at fixed t, row-major (d[k * K + l]
+  // = d wdot_k / d C_l), and, when wdot_t is not empty, wdot_t = d wdot / dT
+  // at fixed C. Mass action, third bodies and the falloff blends are
+  // differentiated analytically, reverse rates through d ln Kc / dT. PLOG and
+  // Chebyshev rates are held at their pressure (exact along a
+  // constant-pressure path, where R T sum(C) does not move).
+  void composition_jacobian(double t, std::span<const double> c, std::span<double> wdot, std::span<double> d,
+                            std::span<double> wdot_t = {});
 
  private:
   double third_body(std::size_t r, std::span<const double> c, double total) const;
@@ -75,11 +80,15 @@ class Kinetics {
   std::vector<std::uint8_t> reversible_, explicit_reverse_;
   std::vector<double> delta_n_;  // per reaction
   std::vector<double> g_rt_;     // per species, at the temperature of the last evaluation
+  std::vector<double> exp_g_rt_;  // exp(g/RT) of each species, at that temperature
+  std::vector<std::uint8_t> small_whole_;  // per reaction: every coefficient 1, 2 or 3
   double cached_t_ = -1;         // the temperature of the arrays below (none yet)
   std::vector<double> k_t_;      // per reaction: A T^b exp(-Ea/RT) of the rate (k_inf of falloff)
   std::vector<double> k0_t_;     // falloff: of the low-pressure limit
   std::vector<double> reverse_t_;  // REV: its Arrhenius value; otherwise 1 / Kc
   std::vector<double> kf_, kr_, q_;
+  std::vector<double> h_rt_;  // per species: h/(RT) at the Jacobian's temperature
+  std::vector<double> every_column_;  // per species: the Jacobian's third-body part common to all columns
 };
 
 }  // namespace combustion::kinetics

@@ -42,6 +42,10 @@ class IgnitionRun {
   // state: the reactor's state at t = 0 (from Reactor::start), overwritten
   // with the state at t_end.
   Ignition run(std::span<double> state);
+  // The same through the output times instead (increasing, none before 0;
+  // the last is the end, in place of t_end), with the state at each time in
+  // states, row after row of size() values, when it is not empty.
+  Ignition run(std::span<double> state, std::span<const double> times, std::span<double> states);
 
  private:
   void refine();

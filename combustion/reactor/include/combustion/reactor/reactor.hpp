@@ -21,7 +21,9 @@
 
 namespace combustion::reactor {
 
-enum class Closure { constant_pressure, constant_volume };
+// isothermal: constant volume and temperature, dT/dt = 0 (the rates of a
+// reactor held in a bath).
+enum class Closure { constant_pressure, constant_volume, isothermal };
 
 class Reactor {
  public:
@@ -37,23 +39,26 @@ class Reactor {
 
   void derivative(std::span<const double> state, std::span<double> rate);
 
-  // d rate / d state into j (the solver's storage, zeroed by it): the mass
-  // fractions' columns analytic (through C and the density), the
-  // temperature's by a forward difference. Falls back to differences in every
-  // column at constant volume when the mechanism has PLOG or Chebyshev rates,
-  // whose pressure then moves with the composition.
+  // d rate / d state into j (the solver's storage, zeroed by it), analytic:
+  // the rate laws differentiated in C and T, through C and the density into
+  // the mass fractions, the energy equation with d cp / dT from NASA-7. Falls
+  // back to forward differences in every column at constant volume when the
+  // mechanism has PLOG or Chebyshev rates, whose pressure then moves with
+  // the state.
   void jacobian(std::span<const double> state, ode::MatrixRef<double> j);
 
   double density(std::span<const double> state) const;
   double pressure(std::span<const double> state) const;
 
  private:
+  void difference_jacobian(std::span<const double> state, ode::MatrixRef<double> j);
+
   kinetics::Kinetics kinetics_;
   Closure closure_;
   double pressure_ = 0, density_ = 0;
   bool pressure_rates_ = false;  // any PLOG or Chebyshev reaction
   std::vector<double> inverse_w_, c_, wdot_;
-  std::vector<double> d_wdot_, x_, dx_, h_, cp_, base_, shifted_, moved_;  // the Jacobian's
+  std::vector<double> d_wdot_, wdot_t_, x_, dx_, h_, cp_, base_, shifted_, moved_;  // the Jacobian's
 };
 
 }  // namespace combustion::reactor
