@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "mech/rate_laws.hpp"
@@ -90,6 +91,11 @@ class RateExpression {
   // Whether the value is a sum of constant multiples of concentrations
   // plus a constant: then its derivative by each is the same everywhere.
   bool affine_in_state() const;
+
+  // The postfix program itself, for analyses of the expression's form
+  // (time_jumps.hpp): each operand's instructions are a contiguous run
+  // ending just before the instruction that takes it.
+  std::span<const Instruction> program() const { return program_; }
 
   // Deepest stack the program needs; evaluate() keeps at most
   // MAX_STACK values on its own stack, the reader refuses deeper ones.
