@@ -151,8 +151,11 @@ struct Settings {
   Real event_tol = 0;                    // 0: about 4 ulp of t, relative to the step
   // Times a step must end on (strictly monotone in the direction of
   // integration, like the output times): where the model has a kink or a
-  // jump, a step never straddles it. Those before t0 or after the end are
-  // passed over.
+  // jump, a step never straddles it. The step that ends on a stop takes
+  // its stages from the left of it (its h ends on the last t short of the
+  // stop), the next one starts with f at the stop itself: a model that
+  // jumps there is seen on each side with its value on that side. Those
+  // before t0 or after the end are passed over.
   std::span<const Real> stops = {};
 };
 

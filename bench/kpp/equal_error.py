@@ -37,8 +37,8 @@ METHODS = [("rodas3", "Rodas3"), ("rodas4", "Rodas4")]
 # The MCM subset as KPP's example driver runs it (bench/kpp/case_mcm.f90):
 # its air, temperature and initial values, and the zenith of each 1200 s
 # interval's start held over the interval, with the example's pi. KPP
-# restarts at every interval; kinsim integrates the day in one go and steps
-# across the zenith's 72 jumps, paying for them in rejected steps.
+# restarts at every interval; kinsim integrates the day in one go, its steps
+# ending at the zenith's 72 jumps, which it works out from the FLOOR of TIME.
 PI = "3.14159265"
 MCM_ZENITH = "min(89.5*%s/180, abs(2*%s*1200*floor(TIME/1200)/86400 - %s))" % (PI, PI, PI)
 MCM_ARGS = ["--temp", "298", "--define", "M=2.5e19", "--define", "O2=0.21*M", "--define", "N2=0.78*M",

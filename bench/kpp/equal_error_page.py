@@ -123,8 +123,9 @@ def write(a, curves, out_dir, core):
            "The MCM subset runs KPP's example day (its driver's air, 298 K, initial values, and the"
            " zenith of each 1200 s interval's start held over the interval, with the example's pi"
            " 3.14159265; KPP sets negative values to zero, ICNTRL(16) = 1). For kinsim that zenith is"
-           " `--define 'ZENITH=%s'`: KPP restarts at each interval, kinsim steps across the 72 jumps of"
-           " the photolysis rates in one integration and pays for them in rejected steps." % ee.MCM_ZENITH,
+           " `--define 'ZENITH=%s'`: KPP restarts at each interval; kinsim integrates the day in one go,"
+           " its steps ending at the 72 jumps of the photolysis rates, which it works out from the FLOOR"
+           " of TIME." % ee.MCM_ZENITH,
            ""]
     for m, (inf, sides) in curves.items():
         md += detail(m, inf, sides, a.rounds)

@@ -215,6 +215,7 @@ class Driver {
   Verdict attempt() {
     hr_ = static_cast<Real>(h_);
     t_new_ = last_ ? t_end_ : at_stop_ ? s_.stops[next_stop_] : static_cast<Real>(t_ + hr_);
+    if (at_stop_) end_short_of_stop();
     const bool implicit = step_->traits().implicit;
     if (implicit && setup_.jacobian_due()) {
       if (!form_jacobian_at_t()) return Verdict::stop;
@@ -228,6 +229,20 @@ class Driver {
     step_->attempt(system_, rhs_, t_, hr_, buffers_);
     singular_in_a_row_ = 0;
     return error_test();
+  }
+  // A step that lands on a stop takes its stages from the left of it: its
+  // h ends on the last t short of the stop, so that a model that jumps
+  // there (a rate held over each interval of t, FLOOR(t / c)) is seen with
+  // its value before the jump all through the step, as from a restart; f
+  // at the stop itself, from the right, starts the next step. t - stop is
+  // exact when t is near the stop (Sterbenz); when it is not, |h| is so
+  // large that a step of its last place moves t + h by at most one of
+  // t's, so a few tries suffice.
+  void end_short_of_stop() {
+    const Real stop = t_new_;
+    hr_ = static_cast<Real>(std::nextafter(static_cast<double>(stop), static_cast<double>(t_)) - t_);
+    for (int k = 0; k < 4 && (static_cast<double>(t_) + hr_ - stop) * dir_ >= 0; ++k)
+      hr_ = std::nextafter(hr_, static_cast<Real>(0));
   }
   bool form_jacobian_at_t() {
     const long bad = form_jacobian(model_, t_, static_cast<const Real*>(w_.y),

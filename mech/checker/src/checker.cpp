@@ -1,6 +1,7 @@
 #include "checker.hpp"
 
 #include "mech/environment.hpp"
+#include "mech/time_jumps.hpp"
 
 #include <algorithm>
 #include <set>
@@ -117,6 +118,7 @@ class Checker {
     check_mass_balance(syntax, meaning_.species, meaning_.reactions, atoms_, findings_);
     split_roles();
     file_quantities(syntax);
+    jumps_not_worked_out();
     listed(syntax);
     if (complete_reactions_ == 0 && findings_.errors() == 0) findings_.error(Location{}, NO_REACTIONS);
     if (complete_reactions_ > 0 && meaning_.variable.empty() && findings_.errors() == 0)
@@ -259,6 +261,7 @@ class Checker {
       }
       f.expression = q.expression.with_species(index);
       quantity_value(q, f.expression);
+      quantity_expressions_.push_back(f.expression);
       meaning_.quantities.push_back(std::move(f));
     }
   }
@@ -340,6 +343,20 @@ class Checker {
         }
     r.rate = std::move(w.rate);
     meaning_.reactions.push_back(std::move(r));
+    rate_places_.push_back(w.rate_at);
+  }
+
+  // A run ends its steps where a rate of time jumps (time_jumps.hpp), so
+  // that no step meets the jump in its error test; where the jumps cannot
+  // be worked out (FLOOR of a concentration) its steps cross them: said.
+  void jumps_not_worked_out() {
+    for (std::size_t r = 0; r < meaning_.reactions.size(); ++r) {
+      const RateExpression& rate = meaning_.reactions[r].rate;
+      if (!rate.depends_on_time() && !rate.reads_file_quantities()) continue;
+      if (const std::string why = unknown_jumps(rate, quantity_expressions_); !why.empty())
+        findings_.warning(rate_places_[r], "where this rate jumps is not worked out (" + why +
+                                               "): a run's steps may cross its jumps");
+    }
   }
 
   // A rate that reads an environment quantity named like a species (the
@@ -371,6 +388,8 @@ class Checker {
   }
 
   std::set<std::size_t> clash_warned_;
+  std::vector<RateExpression> quantity_expressions_;  // the file's quantities', in their order
+  std::vector<Location> rate_places_;                 // each reaction's rate, in their order
 
   void initial_values() {
     std::vector<double>& initial = meaning_.initial;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "mech/problem.hpp"
+#include "mech/rate_jumps.hpp"
 #include "ode/linalg/sparse_lu.hpp"
 #include "ode/linalg/storage_choice.hpp"
 #include "number_text.hpp"
@@ -137,6 +138,14 @@ Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<co
   std::iota(every_species_.begin(), every_species_.end(), std::size_t{0});
   // The shared settings' quantities, made once: a case allocates nothing.
   environment_problem_ = make_environment(shared.environment, shared.definitions, environment_);
+  // The rates' jumps over the run's times, worked out once for every case
+  // (a case's own rate values only make some of them needless); a case at
+  // another temperature works them out again only if TEMP moves them.
+  if (environment_problem_.empty() && !shared.times.empty()) {
+    compiled.changing_reactions(environment_, shared.rates, may_change_);
+    jumps_temperature_ = shared.temperature.value_or(compiled.mechanism().temperature());
+    jumps_ = rate_jumps(compiled, may_change_, environment_, jumps_temperature_, shared.t0, shared.times.back());
+  }
 }
 
 std::string Runner::resolve(const CaseSettings& c) {
@@ -261,12 +270,20 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
                      &environment_);
     settings.autonomous = false;
     // A step that straddled sunrise or sunset would interpolate its rows
-    // across the kink of SUN; steps end there instead.
+    // across the kink of SUN, one across a jump of a rate (FLOOR of TIME)
+    // would meet it in its error test; steps end at both instead.
     const auto reactions = compiled_.mechanism().reactions();
-    if (std::any_of(timed_.begin(), timed_.end(), [&](std::uint32_t r) { return reactions[r].rate.reads_sun(); })) {
-      sun_kinks(shared_.t0, times.back(), stops_);
-      settings.stops = stops_;
+    kinks_.clear();
+    if (std::any_of(timed_.begin(), timed_.end(), [&](std::uint32_t r) { return reactions[r].rate.reads_sun(); }))
+      sun_kinks(shared_.t0, times.back(), kinks_);
+    if (jumps_.of_temperature && temperature_ != jumps_temperature_) {
+      jumps_temperature_ = temperature_;
+      jumps_ = rate_jumps(compiled_, may_change_, environment_, temperature_, shared_.t0, times.back());
     }
+    stops_.resize(kinks_.size() + jumps_.times.size());
+    stops_.erase(std::set_union(kinks_.begin(), kinks_.end(), jumps_.times.begin(), jumps_.times.end(), stops_.begin()),
+                 stops_.end());
+    settings.stops = stops_;
     integrate(ode::Problem{TimedRhs{&rates, &model_}, TimedJacobian{&rates}}, settings, times.subspan(first), later, on_row,
               on_step, &rates);
     if (rates.failure().happened) report_rate_failure(rates);

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "mech/rate_laws.hpp"
@@ -91,12 +92,16 @@ class RateExpression {
   // plus a constant: then its derivative by each is the same everywhere.
   bool affine_in_state() const;
 
+  // The postfix program itself, for analyses of the expression's form
+  // (time_jumps.hpp) and for flattening many into one (rate_program.hpp):
+  // each operand's instructions are a contiguous run ending just before
+  // the instruction that takes it.
+  std::span<const Instruction> program() const { return program_; }
+
   // Deepest stack the program needs; evaluate() keeps at most
   // MAX_STACK values on its own stack, the reader refuses deeper ones.
   static constexpr std::size_t MAX_STACK = 64;
   std::size_t stack_depth() const { return depth_; }
-  // The postfix program (rate_program.hpp flattens many of them into one).
-  const std::vector<Instruction>& program() const { return program_; }
 
  private:
   // given, or, when the expression reads quantities and given has none, a

@@ -43,6 +43,11 @@ struct RunSettings {
   std::optional<double> temperature;     // else the mechanism's
   std::vector<NamedValue> initial;       // by species name, replacing the file's values
   std::vector<RateOverride> rates;       // by reaction tag
+  // Rodas5P, not Method::automatic (Rodas4 from rtol 3e-5 up): with the
+  // steps ending at the rates' jumps, automatic's speed over Rodas5P's at
+  // equal error on KPP's models from rtol 1e-2 to 3e-5 was 0.63-0.93 on
+  // small_strato and 0.50-1.2 on the MCM, though 0.76-1.35 on saprc99,
+  // 0.91-1.8 on saprcnov and 0.98-1.2 on carbon: it does not win everywhere.
   ode::Method method = ode::Method::rodas5p;
   long max_steps = 1000000;              // accepted steps over the whole run
   double first_step = 0;                 // the solver's first trial step; 0: estimated from the model

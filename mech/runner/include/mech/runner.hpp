@@ -26,6 +26,7 @@
 #include "mech/conservation.hpp"
 #include "mech/model.hpp"
 #include "mech/run_settings.hpp"
+#include "mech/time_jumps.hpp"
 #include "mech/timed_rates.hpp"
 #include "ode/solver.hpp"
 
@@ -165,7 +166,11 @@ class Runner {
   std::vector<double> k_, y_, atol_, fixed_;
   std::vector<RateOverride> rates_;
   std::vector<std::uint32_t> timed_;  // the case's rates that change with time
-  std::vector<double> stops_;         // where a step must end: SUN's kinks
+  std::vector<double> stops_;         // where a step must end: SUN's kinks, the rates' jumps
+  std::vector<double> kinks_;         // SUN's kinks over the run
+  std::vector<std::uint32_t> may_change_;  // the rates that change in some case: the shared ones' timed_
+  TimeJumps jumps_;                   // their jumps over the run, at jumps_temperature_
+  double jumps_temperature_ = 0;
   std::vector<std::size_t> every_species_;  // 0 .. n-1: the species kept non-negative
   Environment environment_;           // the run's quantities
   std::string environment_problem_;   // "" or why they cannot be made
