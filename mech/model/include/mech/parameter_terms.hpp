@@ -1,0 +1,126 @@
+// The derivatives of a mechanism's derivative f(y; p) that sensitivities
+// need, in closed form: p_j multiplies rate coefficient j (d/d ln k_j at
+// p = 1, so that a coefficient's dependence on time and state is kept).
+//
+// Each reaction's rate is rate_r = k_r(Q) * ma_r(y), with ma_r the mass
+// action (the reactants' concentrations to their orders, fractional ones
+// included) and Q a file's quantity of the state (RO2 = a fixed sum of
+// concentrations) for the coefficients coupled to one. Then
+//   f                = sum_r nu_r rate_r
+//   df/dp_j          = nu_j rate_j
+//   J u              = sum_r nu_r (k_r grad ma_r . u + k_r' ma_r (w . u))
+//   (dJ/dp_j) u      = nu_j (k_j grad ma_j . u + k_j' ma_j (w . u))
+//   H[u, v]          = sum_r nu_r (k_r ma_r''[u, v]
+//                      + k_r' ((w . u) grad ma_r . v + (w . v) grad ma_r . u)
+//                      + k_r'' ma_r (w . u)(w . v))
+// with w = dQ/dy, k' and k'' by Q (times the fixed reactants' part). The
+// transposes give the same terms against a weight vector, for the adjoint.
+//
+// The forward products add into out; the transposed ones write it. Every
+// method is const and allocation-free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "mech/compiled.hpp"
+
+namespace mech {
+
+// Where the terms are taken: the coefficients as the derivative there used
+// them (fixed species applied, those of the state at y), and of each
+// coupling (ParameterTerms::coupling_count(), in its order) dk/dQ and
+// d2k/dQ2; empty spans when there is none.
+struct TermPoint {
+  std::span<const double> k;
+  std::span<const double> y;
+  std::span<const double> slope;
+  std::span<const double> curvature;
+};
+
+class ParameterTerms {
+ public:
+  // compiled must outlive the terms.
+  explicit ParameterTerms(const Compiled& compiled);
+
+  std::size_t species_count() const { return n_; }
+  std::size_t parameter_count() const { return m_; }
+  // The coefficients coupled to a quantity of the state, as
+  // Compiled::add_state_coupling couples them.
+  std::size_t coupling_count() const { return couplings_.size(); }
+
+  // slope and curvature (coupling_count() each) at context, whose
+  // quantities are those at the state; evaluated: the reactions whose
+  // coefficients the run evaluates as it goes (the others are constant, as
+  // a coefficient given for the case is); fixed as for Compiled::apply_fixed.
+  // k' is the rate expression's own derivative; k'' a central difference
+  // of it (RO2's coefficients are linear in it, where that is exactly 0).
+  void coupling_slopes(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                       std::span<const double> fixed, std::span<double> slope, std::span<double> curvature) const;
+
+  // out += J u.
+  void jacobian_product(const TermPoint& at, std::span<const double> u, std::span<double> out) const;
+  // out += df/dp_j.
+  void parameter_jacobian(const TermPoint& at, std::size_t j, std::span<double> out) const;
+  // out += H[u, v].
+  void hessian_product(const TermPoint& at, std::span<const double> u, std::span<const double> v,
+                       std::span<double> out) const;
+  // out += (dJ/dp_j) u.
+  void parameter_jacobian_product(const TermPoint& at, std::size_t j, std::span<const double> u,
+                                  std::span<double> out) const;
+
+  // out[j] = w^T df/dp_j for every j (parameter_count()).
+  void parameter_jacobian_transpose(const TermPoint& at, std::span<const double> w, std::span<double> out) const;
+  // out = w^T H[u, .] (species_count()).
+  void hessian_transpose_product(const TermPoint& at, std::span<const double> w, std::span<const double> u,
+                                 std::span<double> out) const;
+  // out[j] = w^T (dJ/dp_j) u for every j.
+  void parameter_jacobian_product_transpose(const TermPoint& at, std::span<const double> w,
+                                            std::span<const double> u, std::span<double> out) const;
+
+ private:
+  struct Reactant {
+    std::uint32_t species;
+    double order;
+  };
+  struct Change {
+    std::uint32_t species;
+    double nu;
+  };
+  struct Weight {
+    std::uint32_t species;
+    double value;  // dQ / dy[species]
+  };
+  struct Coupling {
+    std::uint32_t reaction, quantity, weight_begin, weight_end;
+  };
+
+  double mass_action(std::size_t r, const double* y) const;
+  // d ma_r / d y[reactant q's species].
+  double partial(std::size_t r, std::size_t q, const double* y) const;
+  // d2 ma_r / d y[q's] d y[q2's].
+  double second_partial(std::size_t r, std::size_t q, std::size_t q2, const double* y) const;
+  double gradient_dot(std::size_t r, const double* y, const double* u) const;
+  double weight_dot(const Coupling& c, const double* u) const;
+  // d rate_r [u] and d2 rate_r [u, v].
+  double rate_slope(const TermPoint& at, std::size_t r, const double* u) const;
+  double rate_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v) const;
+  double changes_dot(std::size_t r, const double* w) const;
+  void add_changes(std::size_t r, double amount, double* out) const;
+
+  const Compiled& compiled_;
+  std::size_t n_ = 0, m_ = 0;
+  // Reaction r's reactants reactants_[reactant_begin_[r] .. [r + 1]), each
+  // species once with its whole order; its net changes likewise.
+  std::vector<std::uint32_t> reactant_begin_, change_begin_;
+  std::vector<Reactant> reactants_;
+  std::vector<Change> changes_;
+  std::vector<Coupling> couplings_;  // by reaction
+  // Reaction r's couplings couplings_[coupling_begin_[r] .. [r + 1]).
+  std::vector<std::uint32_t> coupling_begin_;
+  std::vector<Weight> weights_;
+};
+
+}  // namespace mech

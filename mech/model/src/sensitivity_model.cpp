@@ -1,0 +1,64 @@
+#include "mech/sensitivity_model.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace mech {
+
+SensitivityModel::SensitivityModel(const ParameterTerms& terms, TimedRates& rates,
+                                   std::span<const std::uint32_t> evaluated, const RateContext& context,
+                                   std::span<const double> fixed, const Environment* environment,
+                                   std::span<const SensitivityDirection> directions)
+    : terms_(terms), rates_(rates), evaluated_(evaluated), context_(context), fixed_(fixed),
+      environment_(environment), directions_(directions), slope_(terms.coupling_count()),
+      curvature_(terms.coupling_count()) {}
+
+void SensitivityModel::initial_sensitivities(std::span<const double> y0, std::span<double> s) const {
+  std::fill(s.begin(), s.end(), 0.0);
+  for (std::size_t d = 0; d < directions_.size(); ++d)
+    if (directions_[d].kind == SensitivityDirection::Kind::initial)
+      s[d * size() + directions_[d].index] = y0[directions_[d].index];
+}
+
+bool SensitivityModel::at(double t, const double* y) {
+  y_ = y;
+  ok_ = rates_.at(t, std::span<const double>(y, size()));
+  if (terms_.coupling_count() > 0) {
+    // The slopes read the quantities at this state, as the rates did.
+    static const Environment defaults;
+    RateContext here = context_;
+    here.time = t;
+    rates_.compiled().quantities(here, environment_ ? *environment_ : defaults, y, quantities_);
+    here.quantities = quantities_;
+    terms_.coupling_slopes(here, evaluated_, fixed_, slope_, curvature_);
+  }
+  return ok_;
+}
+
+void SensitivityModel::rhs(double* f) const {
+  const std::span<double> out(f, size());
+  if (!ok_) return std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+  rates_.compiled().rhs(rates_.k(), std::span<const double>(y_, size()), out);
+}
+
+TermPoint SensitivityModel::point() const {
+  return {rates_.k(), std::span<const double>(y_, size()), slope_, curvature_};
+}
+
+void SensitivityModel::tangent(std::size_t d, const double* s, double* out) const {
+  const TermPoint p = point();
+  const std::span<double> o(out, size());
+  terms_.jacobian_product(p, std::span<const double>(s, size()), o);
+  if (directions_[d].kind == SensitivityDirection::Kind::rate) terms_.parameter_jacobian(p, directions_[d].index, o);
+}
+
+void SensitivityModel::correction(std::size_t d, const double* s, const double* k, double* out) const {
+  const TermPoint p = point();
+  const std::span<double> o(out, size());
+  const std::span<const double> kk(k, size());
+  terms_.hessian_product(p, std::span<const double>(s, size()), kk, o);
+  if (directions_[d].kind == SensitivityDirection::Kind::rate)
+    terms_.parameter_jacobian_product(p, directions_[d].index, kk, o);
+}
+
+}  // namespace mech
