@@ -29,6 +29,12 @@
 //   void tangent(size_t d, const double* s, double* out)      out += J s + df/dp_d
 //   void correction(size_t d, const double* s, const double* k, double* out)
 //                                              out += H[s, k] + (dJ/dp_d) k
+// The integral of one component (ForwardSettings::integrand) is one more
+// component q' = y_m of the same method: its row of the Jacobian is e_m
+// and its column empty, so that its stages need no solve,
+//   K_q,i = (Y_i,m + sum_j c_ij K_q,j / h + K_i,m) / d,
+// and its sensitivities' likewise from theirs. It takes no part in the
+// error test.
 // Every array is sized on construction; integrate() allocates nothing.
 #pragma once
 
@@ -36,6 +42,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -58,6 +65,9 @@ struct ForwardSettings {
   long max_steps = 1000000;
   double first_step = 0;          // 0: estimated
   std::span<const double> stops;  // times a step must end on, increasing
+  // A component whose integral over the run is wanted, with its
+  // sensitivities: ForwardRosenbrock::integral().
+  std::optional<std::size_t> integrand;
 };
 
 struct ForwardResult {
@@ -76,9 +86,14 @@ class ForwardRosenbrock {
   ForwardRosenbrock(std::size_t n, std::size_t p, linalg::LinearSystem<double> system)
       : n_(n), p_(p), system_(std::move(system)), jac_(system_.jacobian_size()), lu_(system_.lu_size()),
         pivots_(system_.pivot_count()), y0_(n), f0_(n), ft_(n), ystage_(n), fstage_(n), k_(S * n), ynew_(n),
-        err_(n), work_(n), fwork_(n), snew_(p * n), serr_(n), sstage_(n), ks_(p * S * n), gt_(p * n) {
+        err_(n), work_(n), fwork_(n), snew_(p * n), serr_(n), sstage_(n), ks_(p * S * n), gt_(p * n),
+        integral_(1 + p), integral_new_(1 + p), kq_(S * (1 + p)) {
     system_.bind(jac_.data(), lu_.data(), pivots_.data());
   }
+
+  // The integral of ForwardSettings::integrand from t0 to the last time
+  // reached, then its derivative along each direction.
+  std::span<const double> integral() const { return integral_; }
 
   // From (t0, y) with sensitivities S (p * n, direction by direction) to
   // each of times (increasing, after t0): on_output(k, t, y, S) at each;
@@ -88,6 +103,7 @@ class ForwardRosenbrock {
                           std::span<double> s, std::span<const double> times, Output&& on_output) {
     ForwardResult result;
     result.t = t0;
+    std::fill(integral_.begin(), integral_.end(), 0.0);
     const detail::ErrorWeight<double> weight{settings.rtol, settings.atol.data(), 0.0};
     double t = t0;
     std::copy(y.begin(), y.end(), y0_.begin());
@@ -136,6 +152,7 @@ class ForwardRosenbrock {
       if (std::isfinite(err) && (err <= 1.0 || settings.sensitivities_in_error_test)) {
         const double serr = sensitivity_stages(model, t, h, s, weight);
         if (settings.sensitivities_in_error_test) err = std::fmax(err, serr);
+        if (settings.integrand) integral_stages(*settings.integrand, h, s);
       }
       if (!std::isfinite(err) || err > 1.0) {
         h = std::isfinite(err) ? control.reject(h, err) : h * FAILURE_CUT;
@@ -148,6 +165,7 @@ class ForwardRosenbrock {
       rejected = false;
       std::copy(ynew_.begin(), ynew_.end(), y0_.begin());
       std::copy(snew_.begin(), snew_.end(), s.begin());
+      if (settings.integrand) std::copy(integral_new_.begin(), integral_new_.end(), integral_.begin());
       t = t_new;
       result.t = t;
       std::copy(y0_.begin(), y0_.end(), y.begin());
@@ -257,6 +275,28 @@ class ForwardRosenbrock {
   }
   double* stage(std::size_t d, std::size_t i) { return ks_.data() + (d * S + i) * n_; }
 
+  // The integral's stages, of the state (v = 0) and of each direction
+  // (v = 1 + d), from the stages of component m, into integral_new_.
+  void integral_stages(std::size_t m, double h, std::span<const double> s) {
+    const double shift = kernel::iteration_shift(h, kernel::coeff<double>(T.gamma));
+    for (std::size_t v = 0; v <= p_; ++v) {
+      const double start = v == 0 ? y0_[m] : s[(v - 1) * n_ + m];
+      const auto k_of = [&](std::size_t j) { return v == 0 ? k_[j * n_ + m] : stage(v - 1, j)[m]; };
+      double* kq = kq_.data() + v * S;
+      double sum = integral_[v];
+      for (std::size_t i = 0; i < S; ++i) {
+        double state = start, c = 0.0;
+        for (std::size_t j = 0; j < i; ++j) {
+          if (T.a[i][j] != 0.0) state = state + kernel::coeff<double>(T.a[i][j]) * k_of(j);
+          if (T.c[i][j] != 0.0) c += kernel::coeff<double>(T.c[i][j]) * kq[j];
+        }
+        kq[i] = (state + c / h + k_of(i)) / shift;
+        if (T.b[i] != 0.0) sum = sum + kernel::coeff<double>(T.b[i]) * kq[i];
+      }
+      integral_new_[v] = sum;
+    }
+  }
+
   std::size_t n_, p_;
   double sink_ = 0;  // where J(i, j) outside the storage goes
   linalg::LinearSystem<double> system_;
@@ -264,6 +304,7 @@ class ForwardRosenbrock {
   std::vector<int> pivots_;
   std::vector<double> y0_, f0_, ft_, ystage_, fstage_, k_, ynew_, err_, work_, fwork_;
   std::vector<double> snew_, serr_, sstage_, ks_, gt_;
+  std::vector<double> integral_, integral_new_, kq_;
 };
 
 }  // namespace ode::sensitivity

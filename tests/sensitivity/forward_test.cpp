@@ -1,5 +1,5 @@
 // Forward sensitivities of whole runs against what does not use them: a
-// closed form (A -> B), and central differences of runs of the plain runner
+// closed form (A -> B, the state and its integral), and central differences of runs of the plain runner
 // on files whose coefficient is scaled in the text (support.hpp).
 #include "mech/sensitivity.hpp"
 
@@ -27,9 +27,9 @@ std::vector<std::vector<double>> forward_at_end(const mech::Compiled& compiled, 
                                                 bool in_error_test = false) {
   const std::size_t n = compiled.species_count();
   std::vector<std::vector<double>> out(directions.size(), std::vector<double>(n));
-  mech::SensitivityRequest request{directions, in_error_test};
+  mech::SensitivityRequest request{directions, in_error_test, {}};
   const mech::SensitivityResult r = mech::forward_sensitivities(
-      compiled, settings, request, [&](double, std::span<const double> y, std::span<const double> s) {
+      compiled, settings, request, [&](double, std::span<const double> y, std::span<const double> s, std::span<const double>) {
         for (std::size_t d = 0; d < directions.size(); ++d)
           for (std::size_t i = 0; i < n; ++i) out[d][i] = s[d * n + i] / y[i];
         return true;
@@ -49,9 +49,10 @@ TEST(ForwardSensitivity, FirstOrderDecayHasItsClosedForm) {
                                                            {mech::SensitivityDirection::Kind::initial, 0}};
   std::size_t row = 0;
   const std::size_t n = compiled.species_count();
-  mech::SensitivityRequest request{directions, false};
+  mech::SensitivityRequest request{directions, false, 0};
   const auto r = mech::forward_sensitivities(compiled, s, request, [&](double t, std::span<const double> y,
-                                                                        std::span<const double> sens) {
+                                                                        std::span<const double> sens,
+                                                                        std::span<const double> integral) {
     const double decayed = 2 * std::exp(-k * t);
     // A = A0 e^-kt: d ln A / d ln k = -k t; B = B0 + A0 (1 - e^-kt).
     EXPECT_NEAR(sens[0] / y[0], -k * t, 1e-8 * k * t) << t;
@@ -59,6 +60,11 @@ TEST(ForwardSensitivity, FirstOrderDecayHasItsClosedForm) {
     // Along ln A0: dA = A, dB = A0 - A.
     EXPECT_NEAR(sens[n + 0] / y[0], 1.0, 1e-9) << t;
     EXPECT_NEAR(sens[n + 1], 2 - decayed, 1e-9) << t;
+    // The integral of A, 2 (1 - e^-kt) / k, along ln k and ln A0.
+    const double area = 2 * (1 - std::exp(-k * t)) / k;
+    EXPECT_NEAR(integral[0], area, 1e-9 * area) << t;
+    EXPECT_NEAR(integral[1], 2 * t * std::exp(-k * t) - area, 1e-8 * area) << t;
+    EXPECT_NEAR(integral[2], area, 1e-9 * area) << t;
     ++row;
     return true;
   });

@@ -47,8 +47,8 @@ void compare(const Case& c) {
   }
   const std::size_t n = compiled.species_count();
   std::vector<double> y_end, s_end;
-  const auto r = mech::forward_sensitivities(compiled, c.settings, {directions, false},
-                                             [&](double, std::span<const double> y, std::span<const double> s) {
+  const auto r = mech::forward_sensitivities(compiled, c.settings, {directions, false, {}},
+                                             [&](double, std::span<const double> y, std::span<const double> s, std::span<const double>) {
                                                y_end.assign(y.begin(), y.end());
                                                s_end.assign(s.begin(), s.end());
                                                return true;

@@ -69,7 +69,9 @@ ode::sensitivity::ForwardResult integrate(SensitivityModel& model, ode::linalg::
   ode::sensitivity::ForwardRosenbrock<T> stepper(model.size(), model.directions(), std::move(system));
   return stepper.integrate(model, settings, t0, y, s, times,
                            [&](std::size_t, double t, std::span<const double> row, std::span<const double> sens) {
-                             return on_row ? on_row(t, row, sens) : true;
+                             const std::span<const double> integral =
+                                 settings.integrand ? stepper.integral() : std::span<const double>();
+                             return on_row ? on_row(t, row, sens, integral) : true;
                            });
 }
 
@@ -87,6 +89,7 @@ SensitivityResult forward_sensitivities(const Compiled& compiled, const RunSetti
   for (const SensitivityDirection& d : request.directions)
     if (d.index >= (d.kind == SensitivityDirection::Kind::rate ? compiled.reaction_count() : n))
       result.errors.push_back("a direction names no reaction or species of the mechanism");
+  if (request.integral_of && *request.integral_of >= n) result.errors.push_back("the integral names no species of the mechanism");
   const LinearPlan plan = plan_linear(compiled, settings.linear, Weigh::candidates, true);
   if (!plan.refusal.empty()) result.errors.push_back(plan.refusal);
   Case c;
@@ -107,7 +110,8 @@ SensitivityResult forward_sensitivities(const Compiled& compiled, const RunSetti
   std::span<const double> times(settings.times);
   if (times.front() == settings.t0) {
     result.rows = 1;
-    if (on_row && !on_row(settings.t0, c.y, s)) {
+    const std::vector<double> none(request.integral_of ? 1 + request.directions.size() : 0, 0.0);
+    if (on_row && !on_row(settings.t0, c.y, s, none)) {
       result.status = ode::Status::observer_stop;
       return result;
     }
@@ -120,6 +124,7 @@ SensitivityResult forward_sensitivities(const Compiled& compiled, const RunSetti
   forward.sensitivities_in_error_test = request.in_error_test;
   forward.max_steps = settings.max_steps;
   forward.first_step = settings.first_step;
+  forward.integrand = request.integral_of;
   std::vector<double> stops;
   const auto reactions = compiled.mechanism().reactions();
   if (std::any_of(c.timed.begin(), c.timed.end(), [&](std::uint32_t r) { return reactions[r].rate.reads_sun(); })) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,11 +32,16 @@ struct SensitivityRequest {
   // The sensitivities take part in the error test (off: the state alone
   // decides the steps, as KPP's and CVODES' default is).
   bool in_error_test = false;
+  // A species whose integral over the run is wanted too, with its
+  // derivative along each direction.
+  std::optional<std::size_t> integral_of;
 };
 
-// t, the state (size n) and S (directions x n, direction by direction);
-// false stops the run.
-using SensitivityRowFn = std::function<bool(double t, std::span<const double> y, std::span<const double> s)>;
+// t, the state (size n), S (directions x n, direction by direction) and,
+// when asked for, the integral from t0 to t followed by its derivative
+// along each direction (else empty); false stops the run.
+using SensitivityRowFn = std::function<bool(double t, std::span<const double> y, std::span<const double> s,
+                                            std::span<const double> integral)>;
 
 struct SensitivityResult {
   std::vector<std::string> errors;  // bad settings or request: nothing was integrated
