@@ -14,6 +14,7 @@ int run_command(int argc, char** argv);
 int check_command(int argc, char** argv);
 int sweep_command(int argc, char** argv);
 int ignite_command(int argc, char** argv);
+int sensitivity_command(int argc, char** argv);
 
 // "kinsim: message" and the usage line on standard error; returns 2.
 int usage_error(const std::string& message);
