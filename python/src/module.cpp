@@ -75,4 +75,5 @@ PYBIND11_MODULE(_kinsim, m) {
   kinsim_python::register_settings(m);
   kinsim_python::register_mechanism(m);
   kinsim_python::register_output(m);
+  kinsim_python::register_sensitivity(m);
 }
