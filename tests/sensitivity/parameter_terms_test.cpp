@@ -64,7 +64,8 @@ struct At {
     here.time = t;
     compiled.quantities(here, environment, y.data(), quantities);
     here.quantities = quantities;
-    terms.coupling_slopes(here, timed, fixed, slope, curvature);
+    terms.coupling_slopes(here, timed, fixed, slope);
+    terms.coupling_curvatures(here, timed, fixed, curvature);
     return {rates.k(), y, slope, curvature};
   }
   std::vector<double> f(const std::vector<double>& y) {

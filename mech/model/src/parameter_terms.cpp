@@ -10,7 +10,7 @@ namespace {
 
 // y^e: repeated products for the whole orders mass action has (so that an
 // order of 1 or 2 is y or y * y to the bit), std::pow for the others.
-double power(double y, double e) {
+inline double power(double y, double e) {
   if (e == 0.0) return 1.0;
   if (e > 0 && e <= Compiled::MAX_INT_ORDER && e == std::floor(e)) {
     double v = y;
@@ -74,54 +74,82 @@ ParameterTerms::ParameterTerms(const Compiled& compiled)
     end[j] = static_cast<std::uint32_t>(weights_.size());
   }
   coupling_begin_.assign(m_ + 1, 0);
+  std::vector<std::uint32_t> term(file.size(), 0xFFFFFFFFu);
   for (const std::uint32_t r : compiled.state_dependent()) {
     const RateExpression& rate = mechanism.reactions()[r].rate;
     for (std::size_t j = 0; j < file.size(); ++j) {
       const RateExpression::Moving moving{static_cast<std::uint32_t>(QUANTITY_COUNT + j), RateExpression::NONE};
       if (begin[j] == end[j] || !rate.reads_quantity(QUANTITY_COUNT + j) || !rate.differentiable(moving)) continue;
-      couplings_.push_back({r, static_cast<std::uint32_t>(j), begin[j], end[j]});
+      if (term[j] == 0xFFFFFFFFu) {
+        term[j] = static_cast<std::uint32_t>(terms_.size());
+        terms_.push_back({begin[j], end[j]});
+      }
+      couplings_.push_back({r, static_cast<std::uint32_t>(j), begin[j], end[j], term[j]});
       ++coupling_begin_[r + 1];
     }
   }
   for (std::size_t r = 0; r < m_; ++r) coupling_begin_[r + 1] += coupling_begin_[r];
+  for (std::size_t r = 0; r < m_; ++r) {
+    const std::uint32_t b = reactant_begin_[r], count = reactant_begin_[r + 1] - b;
+    Shape shape = Shape::other;
+    if (count == 0) shape = Shape::none;
+    else if (count == 1 && reactants_[b].order == 1.0) shape = Shape::one;
+    else if (count == 2 && reactants_[b].order == 1.0 && reactants_[b + 1].order == 1.0) shape = Shape::two;
+    shape_.push_back(shape);
+    const bool coupled = coupling_begin_[r] != coupling_begin_[r + 1];
+    if (coupled || (shape != Shape::none && shape != Shape::one)) curved_.push_back(static_cast<std::uint32_t>(r));
+  }
 }
 
 void ParameterTerms::coupling_slopes(const RateContext& context, std::span<const std::uint32_t> evaluated,
-                                     std::span<const double> fixed, std::span<double> slope,
-                                     std::span<double> curvature) const {
+                                     std::span<const double> fixed, std::span<double> slope) const {
+  const auto reactions = compiled_.mechanism().reactions();
+  for (std::size_t c = 0; c < couplings_.size(); ++c) {
+    const Coupling& cp = couplings_[c];
+    slope[c] = 0.0;
+    if (!std::binary_search(evaluated.begin(), evaluated.end(), cp.reaction)) continue;
+    const RateExpression::Moving moving{static_cast<std::uint32_t>(QUANTITY_COUNT + cp.quantity), RateExpression::NONE};
+    slope[c] = reactions[cp.reaction].rate.derivative(context, moving);
+    if (!fixed.empty()) compiled_.times_fixed(cp.reaction, fixed, slope[c]);
+  }
+}
+
+void ParameterTerms::coupling_curvatures(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                                         std::span<const double> fixed, std::span<double> curvature) const {
   const auto reactions = compiled_.mechanism().reactions();
   double moved[MAX_QUANTITIES];
   for (std::size_t c = 0; c < couplings_.size(); ++c) {
     const Coupling& cp = couplings_[c];
-    slope[c] = curvature[c] = 0.0;
-    if (!std::binary_search(evaluated.begin(), evaluated.end(), cp.reaction)) continue;
+    curvature[c] = 0.0;
+    if (!context.quantities || !std::binary_search(evaluated.begin(), evaluated.end(), cp.reaction)) continue;
     const RateExpression& rate = reactions[cp.reaction].rate;
     const std::size_t q = QUANTITY_COUNT + cp.quantity;
     const RateExpression::Moving moving{static_cast<std::uint32_t>(q), RateExpression::NONE};
-    slope[c] = rate.derivative(context, moving);
-    if (context.quantities) {
-      // A central difference of the exact slope, at a step of cbrt(eps)
-      // of the quantity: its truncation and rounding errors balanced.
-      std::copy(context.quantities, context.quantities + MAX_QUANTITIES, moved);
-      RateContext around = context;
-      around.quantities = moved;
-      const double at = moved[q];
-      const double step = std::cbrt(std::numeric_limits<double>::epsilon()) * std::fmax(std::fabs(at), 1.0);
-      const double up = at + step, down = at - step;
-      moved[q] = up;
-      const double above = rate.derivative(around, moving);
-      moved[q] = down;
-      const double below = rate.derivative(around, moving);
-      curvature[c] = (above - below) / (up - down);
-    }
-    if (!fixed.empty()) {
-      compiled_.times_fixed(cp.reaction, fixed, slope[c]);
-      compiled_.times_fixed(cp.reaction, fixed, curvature[c]);
-    }
+    // A central difference of the exact slope, at a step of cbrt(eps) of
+    // the quantity: its truncation and rounding errors balanced.
+    std::copy(context.quantities, context.quantities + MAX_QUANTITIES, moved);
+    RateContext around = context;
+    around.quantities = moved;
+    const double at = moved[q];
+    const double step = std::cbrt(std::numeric_limits<double>::epsilon()) * std::fmax(std::fabs(at), 1.0);
+    const double up = at + step, down = at - step;
+    moved[q] = up;
+    const double above = rate.derivative(around, moving);
+    moved[q] = down;
+    const double below = rate.derivative(around, moving);
+    curvature[c] = (above - below) / (up - down);
+    if (!fixed.empty()) compiled_.times_fixed(cp.reaction, fixed, curvature[c]);
   }
 }
 
 double ParameterTerms::mass_action(std::size_t r, const double* y) const {
+  const std::uint32_t b = reactant_begin_[r];
+  switch (shape_[r]) {
+    case Shape::none: return 1.0;
+    case Shape::one: return y[reactants_[b].species];
+    case Shape::two: return y[reactants_[b].species] * y[reactants_[b + 1].species];
+    case Shape::other: break;
+  }
   double v = 1.0;
   for (std::uint32_t q = reactant_begin_[r]; q < reactant_begin_[r + 1]; ++q)
     v *= power(y[reactants_[q].species], reactants_[q].order);
@@ -152,39 +180,59 @@ double ParameterTerms::second_partial(std::size_t r, std::size_t q, std::size_t 
 }
 
 double ParameterTerms::gradient_dot(std::size_t r, const double* y, const double* u) const {
+  const std::uint32_t b = reactant_begin_[r];
+  switch (shape_[r]) {
+    case Shape::none: return 0.0;
+    case Shape::one: return u[reactants_[b].species];
+    case Shape::two: {
+      const std::uint32_t a = reactants_[b].species, c = reactants_[b + 1].species;
+      return y[c] * u[a] + y[a] * u[c];
+    }
+    case Shape::other: break;
+  }
   double s = 0.0;
   for (std::uint32_t q = reactant_begin_[r]; q < reactant_begin_[r + 1]; ++q)
     s += partial(r, q, y) * u[reactants_[q].species];
   return s;
 }
 
-double ParameterTerms::weight_dot(const Coupling& c, const double* u) const {
+double ParameterTerms::weight_dot(std::uint32_t begin, std::uint32_t end, const double* u) const {
   double s = 0.0;
-  for (std::uint32_t w = c.weight_begin; w < c.weight_end; ++w) s += weights_[w].value * u[weights_[w].species];
+  for (std::uint32_t w = begin; w < end; ++w) s += weights_[w].value * u[weights_[w].species];
   return s;
 }
 
-double ParameterTerms::rate_slope(const TermPoint& at, std::size_t r, const double* u) const {
+void ParameterTerms::weight_dots(const double* u, double* dots) const {
+  for (std::size_t t = 0; t < terms_.size(); ++t) dots[t] = weight_dot(terms_[t].weight_begin, terms_[t].weight_end, u);
+}
+
+double ParameterTerms::rate_slope(const TermPoint& at, std::size_t r, const double* u, const double* wu) const {
   const double* y = at.y.data();
   double s = at.k[r] * gradient_dot(r, y, u);
   if (coupling_begin_[r] == coupling_begin_[r + 1]) return s;
   const double ma = mass_action(r, y);
   for (std::uint32_t c = coupling_begin_[r]; c < coupling_begin_[r + 1]; ++c)
-    s += at.slope[c] * ma * weight_dot(couplings_[c], u);
+    s += at.slope[c] * ma * wu[couplings_[c].term];
   return s;
 }
 
-double ParameterTerms::rate_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v) const {
+double ParameterTerms::rate_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v,
+                                      const double* wu_all, const double* wv_all) const {
   const double* y = at.y.data();
   double s = 0.0;
-  for (std::uint32_t q = reactant_begin_[r]; q < reactant_begin_[r + 1]; ++q)
-    for (std::uint32_t q2 = reactant_begin_[r]; q2 < reactant_begin_[r + 1]; ++q2)
-      s += second_partial(r, q, q2, y) * u[reactants_[q].species] * v[reactants_[q2].species];
+  if (shape_[r] == Shape::two) {
+    const std::uint32_t a = reactants_[reactant_begin_[r]].species, c = reactants_[reactant_begin_[r] + 1].species;
+    s = u[a] * v[c] + u[c] * v[a];
+  } else if (shape_[r] == Shape::other) {
+    for (std::uint32_t q = reactant_begin_[r]; q < reactant_begin_[r + 1]; ++q)
+      for (std::uint32_t q2 = reactant_begin_[r]; q2 < reactant_begin_[r + 1]; ++q2)
+        s += second_partial(r, q, q2, y) * u[reactants_[q].species] * v[reactants_[q2].species];
+  }
   s *= at.k[r];
   if (coupling_begin_[r] == coupling_begin_[r + 1]) return s;
   const double ma = mass_action(r, y), gu = gradient_dot(r, y, u), gv = gradient_dot(r, y, v);
   for (std::uint32_t c = coupling_begin_[r]; c < coupling_begin_[r + 1]; ++c) {
-    const double wu = weight_dot(couplings_[c], u), wv = weight_dot(couplings_[c], v);
+    const double wu = wu_all[couplings_[c].term], wv = wv_all[couplings_[c].term];
     s += at.slope[c] * (wu * gv + wv * gu) + at.curvature[c] * ma * wu * wv;
   }
   return s;
@@ -202,7 +250,9 @@ void ParameterTerms::add_changes(std::size_t r, double amount, double* out) cons
 }
 
 void ParameterTerms::jacobian_product(const TermPoint& at, std::span<const double> u, std::span<double> out) const {
-  for (std::size_t r = 0; r < m_; ++r) add_changes(r, rate_slope(at, r, u.data()), out.data());
+  double wu[MAX_QUANTITIES];
+  weight_dots(u.data(), wu);
+  for (std::size_t r = 0; r < m_; ++r) add_changes(r, rate_slope(at, r, u.data(), wu), out.data());
 }
 
 void ParameterTerms::parameter_jacobian(const TermPoint& at, std::size_t j, std::span<double> out) const {
@@ -211,12 +261,17 @@ void ParameterTerms::parameter_jacobian(const TermPoint& at, std::size_t j, std:
 
 void ParameterTerms::hessian_product(const TermPoint& at, std::span<const double> u, std::span<const double> v,
                                      std::span<double> out) const {
-  for (std::size_t r = 0; r < m_; ++r) add_changes(r, rate_curvature(at, r, u.data(), v.data()), out.data());
+  double wu[MAX_QUANTITIES], wv[MAX_QUANTITIES];
+  weight_dots(u.data(), wu);
+  weight_dots(v.data(), wv);
+  for (const std::uint32_t r : curved_) add_changes(r, rate_curvature(at, r, u.data(), v.data(), wu, wv), out.data());
 }
 
 void ParameterTerms::parameter_jacobian_product(const TermPoint& at, std::size_t j, std::span<const double> u,
                                                 std::span<double> out) const {
-  add_changes(j, rate_slope(at, j, u.data()), out.data());
+  double wu[MAX_QUANTITIES];
+  weight_dots(u.data(), wu);
+  add_changes(j, rate_slope(at, j, u.data(), wu), out.data());
 }
 
 void ParameterTerms::parameter_jacobian_transpose(const TermPoint& at, std::span<const double> w,
@@ -228,6 +283,8 @@ void ParameterTerms::hessian_transpose_product(const TermPoint& at, std::span<co
                                                std::span<const double> u, std::span<double> out) const {
   const double* y = at.y.data();
   std::fill(out.begin(), out.end(), 0.0);
+  double wu_all[MAX_QUANTITIES];
+  weight_dots(u.data(), wu_all);
   for (std::size_t r = 0; r < m_; ++r) {
     const double weight = changes_dot(r, w.data());
     if (weight == 0.0) continue;
@@ -242,7 +299,7 @@ void ParameterTerms::hessian_transpose_product(const TermPoint& at, std::span<co
     const double ma = mass_action(r, y), gu = gradient_dot(r, y, u.data());
     for (std::uint32_t c = coupling_begin_[r]; c < coupling_begin_[r + 1]; ++c) {
       const Coupling& cp = couplings_[c];
-      const double wu = weight_dot(cp, u.data());
+      const double wu = wu_all[cp.term];
       for (std::uint32_t t = reactant_begin_[r]; t < reactant_begin_[r + 1]; ++t)
         out[reactants_[t].species] += weight * (at.slope[c] * wu * partial(r, t, y));
       const double along = at.slope[c] * gu + at.curvature[c] * ma * wu;
@@ -254,7 +311,9 @@ void ParameterTerms::hessian_transpose_product(const TermPoint& at, std::span<co
 
 void ParameterTerms::parameter_jacobian_product_transpose(const TermPoint& at, std::span<const double> w,
                                                           std::span<const double> u, std::span<double> out) const {
-  for (std::size_t j = 0; j < m_; ++j) out[j] = changes_dot(j, w.data()) * rate_slope(at, j, u.data());
+  double wu[MAX_QUANTITIES];
+  weight_dots(u.data(), wu);
+  for (std::size_t j = 0; j < m_; ++j) out[j] = changes_dot(j, w.data()) * rate_slope(at, j, u.data(), wu);
 }
 
 }  // namespace mech

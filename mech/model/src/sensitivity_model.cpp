@@ -23,14 +23,15 @@ void SensitivityModel::initial_sensitivities(std::span<const double> y0, std::sp
 bool SensitivityModel::at(double t, const double* y) {
   y_ = y;
   ok_ = rates_.at(t, std::span<const double>(y, size()));
+  curvature_ready_ = false;
   if (terms_.coupling_count() > 0) {
     // The slopes read the quantities at this state, as the rates did.
     static const Environment defaults;
-    RateContext here = context_;
-    here.time = t;
-    rates_.compiled().quantities(here, environment_ ? *environment_ : defaults, y, quantities_);
-    here.quantities = quantities_;
-    terms_.coupling_slopes(here, evaluated_, fixed_, slope_, curvature_);
+    here_ = context_;
+    here_.time = t;
+    rates_.compiled().quantities(here_, environment_ ? *environment_ : defaults, y, quantities_);
+    here_.quantities = quantities_;
+    terms_.coupling_slopes(here_, evaluated_, fixed_, slope_);
   }
   return ok_;
 }
@@ -52,7 +53,11 @@ void SensitivityModel::tangent(std::size_t d, const double* s, double* out) cons
   if (directions_[d].kind == SensitivityDirection::Kind::rate) terms_.parameter_jacobian(p, directions_[d].index, o);
 }
 
-void SensitivityModel::correction(std::size_t d, const double* s, const double* k, double* out) const {
+void SensitivityModel::correction(std::size_t d, const double* s, const double* k, double* out) {
+  // The curvatures only here, once a point: the Hessian is taken at each
+  // step's start alone.
+  if (!curvature_ready_ && terms_.coupling_count() > 0) terms_.coupling_curvatures(here_, evaluated_, fixed_, curvature_);
+  curvature_ready_ = true;
   const TermPoint p = point();
   const std::span<double> o(out, size());
   const std::span<const double> kk(k, size());

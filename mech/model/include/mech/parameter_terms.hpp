@@ -51,14 +51,18 @@ class ParameterTerms {
   // Compiled::add_state_coupling couples them.
   std::size_t coupling_count() const { return couplings_.size(); }
 
-  // slope and curvature (coupling_count() each) at context, whose
-  // quantities are those at the state; evaluated: the reactions whose
-  // coefficients the run evaluates as it goes (the others are constant, as
-  // a coefficient given for the case is); fixed as for Compiled::apply_fixed.
-  // k' is the rate expression's own derivative; k'' a central difference
-  // of it (RO2's coefficients are linear in it, where that is exactly 0).
+  // slope (coupling_count()) at context, whose quantities are those at
+  // the state; evaluated: the reactions whose coefficients the run
+  // evaluates as it goes (the others are constant, as a coefficient given
+  // for the case is); fixed as for Compiled::apply_fixed. k' is the rate
+  // expression's own derivative.
   void coupling_slopes(const RateContext& context, std::span<const std::uint32_t> evaluated,
-                       std::span<const double> fixed, std::span<double> slope, std::span<double> curvature) const;
+                       std::span<const double> fixed, std::span<double> slope) const;
+  // curvature likewise: k'' as a central difference of k' (RO2's
+  // coefficients are linear in it, where that is exactly 0). Only the
+  // Hessian reads it.
+  void coupling_curvatures(const RateContext& context, std::span<const std::uint32_t> evaluated,
+                           std::span<const double> fixed, std::span<double> curvature) const;
 
   // out += J u.
   void jacobian_product(const TermPoint& at, std::span<const double> u, std::span<double> out) const;
@@ -94,7 +98,12 @@ class ParameterTerms {
     double value;  // dQ / dy[species]
   };
   struct Coupling {
-    std::uint32_t reaction, quantity, weight_begin, weight_end;
+    std::uint32_t reaction, quantity, weight_begin, weight_end, term;  // term: its quantity's place in terms_
+  };
+  // The quantities some coefficient is coupled to, each once: w . u is
+  // taken once per quantity and product, not once per reaction.
+  struct Quantity {
+    std::uint32_t weight_begin, weight_end;
   };
 
   double mass_action(std::size_t r, const double* y) const;
@@ -103,10 +112,13 @@ class ParameterTerms {
   // d2 ma_r / d y[q's] d y[q2's].
   double second_partial(std::size_t r, std::size_t q, std::size_t q2, const double* y) const;
   double gradient_dot(std::size_t r, const double* y, const double* u) const;
-  double weight_dot(const Coupling& c, const double* u) const;
-  // d rate_r [u] and d2 rate_r [u, v].
-  double rate_slope(const TermPoint& at, std::size_t r, const double* u) const;
-  double rate_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v) const;
+  double weight_dot(std::uint32_t begin, std::uint32_t end, const double* u) const;
+  // w . u of every quantity of terms_ into dots (MAX_QUANTITIES).
+  void weight_dots(const double* u, double* dots) const;
+  // d rate_r [u] and d2 rate_r [u, v]; wu, wv: weight_dots of u and v.
+  double rate_slope(const TermPoint& at, std::size_t r, const double* u, const double* wu) const;
+  double rate_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v, const double* wu,
+                        const double* wv) const;
   double changes_dot(std::size_t r, const double* w) const;
   void add_changes(std::size_t r, double amount, double* out) const;
 
@@ -115,9 +127,18 @@ class ParameterTerms {
   // Reaction r's reactants reactants_[reactant_begin_[r] .. [r + 1]), each
   // species once with its whole order; its net changes likewise.
   std::vector<std::uint32_t> reactant_begin_, change_begin_;
+  // The mass action's shape, for the kinds most reactions are: none, one
+  // reactant or two distinct ones of order 1 (rate k y_a, k y_a y_b), or
+  // any other (the general formulas).
+  enum class Shape : std::uint8_t { none, one, two, other };
+  std::vector<Shape> shape_;
+  // The reactions whose rate has a second derivative: order two or more,
+  // or a coefficient coupled to the state.
+  std::vector<std::uint32_t> curved_;
   std::vector<Reactant> reactants_;
   std::vector<Change> changes_;
   std::vector<Coupling> couplings_;  // by reaction
+  std::vector<Quantity> terms_;
   // Reaction r's couplings couplings_[coupling_begin_[r] .. [r + 1]).
   std::vector<std::uint32_t> coupling_begin_;
   std::vector<Weight> weights_;

@@ -45,7 +45,7 @@ class SensitivityModel {
   void rhs(double* f) const;
   void jacobian(ode::MatrixRef<double> J) { rates_.jacobian(std::span<const double>(y_, size()), J); }
   void tangent(std::size_t d, const double* s, double* out) const;
-  void correction(std::size_t d, const double* s, const double* k, double* out) const;
+  void correction(std::size_t d, const double* s, const double* k, double* out);
 
  private:
   TermPoint point() const;
@@ -59,6 +59,8 @@ class SensitivityModel {
   std::span<const SensitivityDirection> directions_;
   const double* y_ = nullptr;
   bool ok_ = true;
+  bool curvature_ready_ = false;  // curvature_ of this point
+  RateContext here_;               // the point's, with its quantities
   std::vector<double> slope_, curvature_;
   double quantities_[MAX_QUANTITIES] = {};
 };
