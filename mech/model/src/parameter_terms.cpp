@@ -98,6 +98,40 @@ ParameterTerms::ParameterTerms(const Compiled& compiled)
     shape_.push_back(shape);
     const bool coupled = coupling_begin_[r] != coupling_begin_[r + 1];
     if (coupled || (shape != Shape::none && shape != Shape::one)) curved_.push_back(static_cast<std::uint32_t>(r));
+    const auto reaction = static_cast<std::uint32_t>(r);
+    if (shape == Shape::other) other_.push_back(reaction);
+    if (shape != Shape::one && shape != Shape::two) continue;
+    for (std::uint32_t q = b; q < b + count; ++q)
+      for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c)
+        entries_.push_back({changes_[c].species, reactants_[q].species,
+                            count == 2 ? reactants_[b + (q == b ? 1 : 0)].species : NONE, reaction, changes_[c].nu});
+  }
+}
+
+double ParameterTerms::general_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v) const {
+  double s = 0.0;
+  for (std::uint32_t q = reactant_begin_[r]; q < reactant_begin_[r + 1]; ++q)
+    for (std::uint32_t q2 = reactant_begin_[r]; q2 < reactant_begin_[r + 1]; ++q2)
+      s += second_partial(r, q, q2, at.y.data()) * u[reactants_[q].species] * v[reactants_[q2].species];
+  return at.k[r] * s;
+}
+
+void ParameterTerms::add_coupled_slopes(const TermPoint& at, const double* wu, double* out) const {
+  for (std::size_t c = 0; c < couplings_.size(); ++c) {
+    const std::size_t r = couplings_[c].reaction;
+    add_changes(r, at.slope[c] * mass_action(r, at.y.data()) * wu[couplings_[c].term], out);
+  }
+}
+
+void ParameterTerms::add_coupled_curvatures(const TermPoint& at, const double* u, const double* v, const double* wu,
+                                            const double* wv, double* out) const {
+  const double* y = at.y.data();
+  for (std::size_t c = 0; c < couplings_.size(); ++c) {
+    const std::size_t r = couplings_[c].reaction;
+    const double a = wu[couplings_[c].term], b = wv[couplings_[c].term];
+    add_changes(r, at.slope[c] * (a * gradient_dot(r, y, v) + b * gradient_dot(r, y, u)) +
+                       at.curvature[c] * mass_action(r, y) * a * b,
+                out);
   }
 }
 
@@ -222,13 +256,10 @@ double ParameterTerms::rate_curvature(const TermPoint& at, std::size_t r, const 
   double s = 0.0;
   if (shape_[r] == Shape::two) {
     const std::uint32_t a = reactants_[reactant_begin_[r]].species, c = reactants_[reactant_begin_[r] + 1].species;
-    s = u[a] * v[c] + u[c] * v[a];
+    s = at.k[r] * (u[a] * v[c] + u[c] * v[a]);
   } else if (shape_[r] == Shape::other) {
-    for (std::uint32_t q = reactant_begin_[r]; q < reactant_begin_[r + 1]; ++q)
-      for (std::uint32_t q2 = reactant_begin_[r]; q2 < reactant_begin_[r + 1]; ++q2)
-        s += second_partial(r, q, q2, y) * u[reactants_[q].species] * v[reactants_[q2].species];
+    s = general_curvature(at, r, u, v);
   }
-  s *= at.k[r];
   if (coupling_begin_[r] == coupling_begin_[r + 1]) return s;
   const double ma = mass_action(r, y), gu = gradient_dot(r, y, u), gv = gradient_dot(r, y, v);
   for (std::uint32_t c = coupling_begin_[r]; c < coupling_begin_[r + 1]; ++c) {
@@ -250,9 +281,17 @@ void ParameterTerms::add_changes(std::size_t r, double amount, double* out) cons
 }
 
 void ParameterTerms::jacobian_product(const TermPoint& at, std::span<const double> u, std::span<double> out) const {
+  const double *k = at.k.data(), *y = at.y.data(), *uu = u.data();
+  double* o = out.data();
+  for (const Entry& e : entries_) {
+    const double other = y[e.other == NONE ? 0u : e.other];
+    o[e.row] += e.nu * (k[e.reaction] * (e.other == NONE ? 1.0 : other)) * uu[e.column];
+  }
+  for (const std::uint32_t r : other_) add_changes(r, k[r] * gradient_dot(r, y, uu), o);
+  if (couplings_.empty()) return;
   double wu[MAX_QUANTITIES];
-  weight_dots(u.data(), wu);
-  for (std::size_t r = 0; r < m_; ++r) add_changes(r, rate_slope(at, r, u.data(), wu), out.data());
+  weight_dots(uu, wu);
+  add_coupled_slopes(at, wu, o);
 }
 
 void ParameterTerms::parameter_jacobian(const TermPoint& at, std::size_t j, std::span<double> out) const {
@@ -261,10 +300,16 @@ void ParameterTerms::parameter_jacobian(const TermPoint& at, std::size_t j, std:
 
 void ParameterTerms::hessian_product(const TermPoint& at, std::span<const double> u, std::span<const double> v,
                                      std::span<double> out) const {
+  const double *k = at.k.data(), *uu = u.data(), *vv = v.data();
+  double* o = out.data();
+  for (const Entry& e : entries_)
+    if (e.other != NONE) o[e.row] += e.nu * (k[e.reaction] * uu[e.column]) * vv[e.other];
+  for (const std::uint32_t r : other_) add_changes(r, general_curvature(at, r, uu, vv), o);
+  if (couplings_.empty()) return;
   double wu[MAX_QUANTITIES], wv[MAX_QUANTITIES];
-  weight_dots(u.data(), wu);
-  weight_dots(v.data(), wv);
-  for (const std::uint32_t r : curved_) add_changes(r, rate_curvature(at, r, u.data(), v.data(), wu, wv), out.data());
+  weight_dots(uu, wu);
+  weight_dots(vv, wv);
+  add_coupled_curvatures(at, uu, vv, wu, wv, o);
 }
 
 void ParameterTerms::parameter_jacobian_product(const TermPoint& at, std::size_t j, std::span<const double> u,

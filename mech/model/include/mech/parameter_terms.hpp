@@ -135,6 +135,23 @@ class ParameterTerms {
   // The reactions whose rate has a second derivative: order two or more,
   // or a coefficient coupled to the state.
   std::vector<std::uint32_t> curved_;
+  // The products over every reaction take the two common shapes as one
+  // flat list, d f[row] += nu k y[other] u[column] (other: the second
+  // factor, or NONE), in reaction order; the others (other_) reaction by
+  // reaction.
+  static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+  struct Entry {
+    std::uint32_t row, column, other, reaction;
+    double nu;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> other_;
+  // The mass action's part of d2 rate_r [u, v] for a reaction of shape other.
+  double general_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v) const;
+  // The coupling's part of the products, coupling by coupling.
+  void add_coupled_slopes(const TermPoint& at, const double* wu, double* out) const;
+  void add_coupled_curvatures(const TermPoint& at, const double* u, const double* v, const double* wu,
+                              const double* wv, double* out) const;
   std::vector<Reactant> reactants_;
   std::vector<Change> changes_;
   std::vector<Coupling> couplings_;  // by reaction
