@@ -72,6 +72,29 @@ TEST(ForwardSensitivity, FirstOrderDecayHasItsClosedForm) {
   EXPECT_EQ(row, s.times.size());
 }
 
+// Every Rosenbrock method the run may name gives its own tangent-linear;
+// the explicit one has none and is refused.
+TEST(ForwardSensitivity, EveryRosenbrockMethodMeetsTheClosedForm) {
+  const mech::Compiled compiled(parsed("#EQUATIONS\n<D> A = B : 0.3 ;\n<E> B + B = C : 0.05 ;\n#INITVALUES\nA = 2 ;\n"));
+  const std::vector<mech::SensitivityDirection> directions{{mech::SensitivityDirection::Kind::rate, 0}};
+  for (const ode::Method method : {ode::Method::rodas5p, ode::Method::rodas4, ode::Method::ros34pw2,
+                                   ode::Method::kaps_rentrop, ode::Method::automatic}) {
+    mech::RunSettings s;
+    s.times = {4.0};
+    s.rtol = 1e-9;
+    s.atol = 1e-14;
+    s.method = method;
+    const auto ln = forward_at_end(compiled, s, directions);
+    EXPECT_NEAR(ln[0][0], -0.3 * 4.0, 1e-6) << ode::method_key(method);
+  }
+  mech::RunSettings s;
+  s.times = {4.0};
+  s.method = ode::Method::cash_karp;
+  const auto r = mech::forward_sensitivities(compiled, s, {directions, false, {}}, {});
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_NE(r.errors[0].find("cash_karp"), std::string::npos);
+}
+
 struct Difference {
   std::string tag;      // a reaction's, or "" for an initial value
   std::string species;  // the initial value's
