@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,8 +246,11 @@ int sensitivity_command(int argc, char** argv) {
   const mech::SensitivityResult result = mech::forward_sensitivities(
       compiled, settings, request,
       [&](double t, std::span<const double> y, std::span<const double> sens, std::span<const double> integral) {
+        // At t0 the integral and its derivatives are 0: no ratio (nan, not 0 / 0's -nan).
         for (std::size_t d = 0; d < p; ++d)
-          normalized[d] = s.integral ? integral[1 + d] / integral[0] : sens[d * n + *of] / y[*of];
+          normalized[d] = !s.integral           ? sens[d * n + *of] / y[*of]
+                          : integral[0] != 0.0 ? integral[1 + d] / integral[0]
+                                               : std::numeric_limits<double>::quiet_NaN();
         if (table && (s.series || t == times.back()) && !table->row(t, normalized)) return writing = false;
         last = normalized;
         last_t = t;
