@@ -102,9 +102,11 @@ ParameterTerms::ParameterTerms(const Compiled& compiled)
     if (shape == Shape::other) other_.push_back(reaction);
     if (shape != Shape::one && shape != Shape::two) continue;
     for (std::uint32_t q = b; q < b + count; ++q)
-      for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c)
-        entries_.push_back({changes_[c].species, reactants_[q].species,
-                            count == 2 ? reactants_[b + (q == b ? 1 : 0)].species : NONE, reaction, changes_[c].nu});
+      for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c) {
+        if (count == 1) one_entries_.push_back({changes_[c].species, reactants_[q].species, 0, reaction, changes_[c].nu});
+        else two_entries_.push_back({changes_[c].species, reactants_[q].species, reactants_[b + (q == b ? 1 : 0)].species,
+                                     reaction, changes_[c].nu});
+      }
   }
 }
 
@@ -283,10 +285,8 @@ void ParameterTerms::add_changes(std::size_t r, double amount, double* out) cons
 void ParameterTerms::jacobian_product(const TermPoint& at, std::span<const double> u, std::span<double> out) const {
   const double *k = at.k.data(), *y = at.y.data(), *uu = u.data();
   double* o = out.data();
-  for (const Entry& e : entries_) {
-    const double other = y[e.other == NONE ? 0u : e.other];
-    o[e.row] += e.nu * (k[e.reaction] * (e.other == NONE ? 1.0 : other)) * uu[e.column];
-  }
+  for (const Entry& e : one_entries_) o[e.row] += e.nu * k[e.reaction] * uu[e.column];
+  for (const Entry& e : two_entries_) o[e.row] += e.nu * (k[e.reaction] * y[e.other]) * uu[e.column];
   for (const std::uint32_t r : other_) add_changes(r, k[r] * gradient_dot(r, y, uu), o);
   if (couplings_.empty()) return;
   double wu[MAX_QUANTITIES];
@@ -302,8 +302,7 @@ void ParameterTerms::hessian_product(const TermPoint& at, std::span<const double
                                      std::span<double> out) const {
   const double *k = at.k.data(), *uu = u.data(), *vv = v.data();
   double* o = out.data();
-  for (const Entry& e : entries_)
-    if (e.other != NONE) o[e.row] += e.nu * (k[e.reaction] * uu[e.column]) * vv[e.other];
+  for (const Entry& e : two_entries_) o[e.row] += e.nu * (k[e.reaction] * uu[e.column]) * vv[e.other];
   for (const std::uint32_t r : other_) add_changes(r, general_curvature(at, r, uu, vv), o);
   if (couplings_.empty()) return;
   double wu[MAX_QUANTITIES], wv[MAX_QUANTITIES];

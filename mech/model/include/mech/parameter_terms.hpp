@@ -135,16 +135,15 @@ class ParameterTerms {
   // The reactions whose rate has a second derivative: order two or more,
   // or a coefficient coupled to the state.
   std::vector<std::uint32_t> curved_;
-  // The products over every reaction take the two common shapes as one
-  // flat list, d f[row] += nu k y[other] u[column] (other: the second
-  // factor, or NONE), in reaction order; the others (other_) reaction by
-  // reaction.
-  static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+  // The products over every reaction take the two common shapes as flat
+  // lists, d f[row] += nu k u[column] for one factor and
+  // nu k y[other] u[column] for two (other: the second factor), in
+  // reaction order; the others (other_) reaction by reaction.
   struct Entry {
     std::uint32_t row, column, other, reaction;
     double nu;
   };
-  std::vector<Entry> entries_;
+  std::vector<Entry> one_entries_, two_entries_;
   std::vector<std::uint32_t> other_;
   // The mass action's part of d2 rate_r [u, v] for a reaction of shape other.
   double general_curvature(const TermPoint& at, std::size_t r, const double* u, const double* v) const;
