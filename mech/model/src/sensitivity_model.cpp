@@ -23,17 +23,22 @@ void SensitivityModel::initial_sensitivities(std::span<const double> y0, std::sp
 bool SensitivityModel::at(double t, const double* y) {
   y_ = y;
   ok_ = rates_.at(t, std::span<const double>(y, size()));
-  curvature_ready_ = false;
-  if (terms_.coupling_count() > 0) {
-    // The slopes read the quantities at this state, as the rates did.
-    static const Environment defaults;
-    here_ = context_;
-    here_.time = t;
-    rates_.compiled().quantities(here_, environment_ ? *environment_ : defaults, y, quantities_);
-    here_.quantities = quantities_;
-    terms_.coupling_slopes(here_, evaluated_, fixed_, slope_);
-  }
+  t_ = t;
+  slopes_ready_ = curvature_ready_ = false;
   return ok_;
+}
+
+void SensitivityModel::prepare_slopes() {
+  if (slopes_ready_ || terms_.coupling_count() == 0) return;
+  // The slopes read the quantities at this state, as the rates did; only
+  // the products need them, not the derivative.
+  static const Environment defaults;
+  here_ = context_;
+  here_.time = t_;
+  rates_.compiled().quantities(here_, environment_ ? *environment_ : defaults, y_, quantities_);
+  here_.quantities = quantities_;
+  terms_.coupling_slopes(here_, evaluated_, fixed_, slope_);
+  slopes_ready_ = true;
 }
 
 void SensitivityModel::rhs(double* f) const {
@@ -46,7 +51,8 @@ TermPoint SensitivityModel::point() const {
   return {rates_.k(), std::span<const double>(y_, size()), slope_, curvature_};
 }
 
-void SensitivityModel::tangent(std::size_t d, const double* s, double* out) const {
+void SensitivityModel::tangent(std::size_t d, const double* s, double* out) {
+  prepare_slopes();
   const TermPoint p = point();
   const std::span<double> o(out, size());
   terms_.jacobian_product(p, std::span<const double>(s, size()), o);
@@ -56,6 +62,7 @@ void SensitivityModel::tangent(std::size_t d, const double* s, double* out) cons
 void SensitivityModel::correction(std::size_t d, const double* s, const double* k, double* out) {
   // The curvatures only here, once a point: the Hessian is taken at each
   // step's start alone.
+  prepare_slopes();
   if (!curvature_ready_ && terms_.coupling_count() > 0) terms_.coupling_curvatures(here_, evaluated_, fixed_, curvature_);
   curvature_ready_ = true;
   const TermPoint p = point();

@@ -44,11 +44,13 @@ class SensitivityModel {
   bool at(double t, const double* y);
   void rhs(double* f) const;
   void jacobian(ode::MatrixRef<double> J) { rates_.jacobian(std::span<const double>(y_, size()), J); }
-  void tangent(std::size_t d, const double* s, double* out) const;
+  void tangent(std::size_t d, const double* s, double* out);
   void correction(std::size_t d, const double* s, const double* k, double* out);
 
  private:
   TermPoint point() const;
+  // The couplings' slopes at the point, once.
+  void prepare_slopes();
 
   const ParameterTerms& terms_;
   TimedRates& rates_;
@@ -59,6 +61,8 @@ class SensitivityModel {
   std::span<const SensitivityDirection> directions_;
   const double* y_ = nullptr;
   bool ok_ = true;
+  double t_ = 0;
+  bool slopes_ready_ = false;     // slope_ of this point
   bool curvature_ready_ = false;  // curvature_ of this point
   RateContext here_;               // the point's, with its quantities
   std::vector<double> slope_, curvature_;
