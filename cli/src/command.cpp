@@ -56,6 +56,7 @@ int dispatch(int argc, char** argv) {
   if (command == "check") return check_command(argc, argv);
   if (command == "sweep") return sweep_command(argc, argv);
   if (command == "ignite") return ignite_command(argc, argv);
+  if (command == "sensitivity") return sensitivity_command(argc, argv);
   if (!command.empty() && command[0] == '-') return usage_error("unknown option '" + command + "'");
   return usage_error("unknown command '" + command + "'");
 }

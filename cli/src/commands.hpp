@@ -16,6 +16,7 @@ int sweep_command(int argc, char** argv);
 int ignite_command(int argc, char** argv);
 // kinsim run of a CHEMKIN-II mechanism in a reactor (run dispatches to it on --reactor).
 int reactor_run_command(int argc, char** argv);
+int sensitivity_command(int argc, char** argv);
 
 // "kinsim: message" and the usage line on standard error; returns 2.
 int usage_error(const std::string& message);

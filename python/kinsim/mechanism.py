@@ -14,6 +14,7 @@ from ._units import air_for, mixing_ratio, units_factor
 from .errors import MechanismError, SolverError
 from .reaction import Reaction
 from .result import Result
+from .sensitivity import sensitivity as _sensitivity
 
 
 class Diagnostic:
@@ -294,6 +295,8 @@ class Mechanism:
             defaults = dict(defaults, start=record.as_dict()["t0"])
         t0, times = default_times(defaults)
         return times, record.replace(t0=t0)
+
+    sensitivity = _sensitivity
 
     def run(self, times=None, settings=None, check=True, *, units=None, air=None, species=None, t_span=None,
             t_eval=None, progress=False, **keywords):

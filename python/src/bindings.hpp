@@ -18,6 +18,7 @@ void register_callables(py::module_& m);
 void register_mechanism(py::module_& m);
 void register_output(py::module_& m);
 void register_combustion(py::module_& m);  // combustion_binding.cpp
+void register_sensitivity(py::module_& m);
 
 struct MechanismHandle;
 // The mechanism as data, on the class register_mechanism makes.

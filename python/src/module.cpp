@@ -76,4 +76,5 @@ PYBIND11_MODULE(_kinsim, m) {
   kinsim_python::register_mechanism(m);
   kinsim_python::register_output(m);
   kinsim_python::register_combustion(m);
+  kinsim_python::register_sensitivity(m);
 }
