@@ -1,8 +1,9 @@
 // The face every linear system of the solver shows, whatever its storage:
 // the Jacobian's storage and entry map, the iteration matrix d*I - J built
 // from it, its factors and solves. A LinearSystem holds one storage's system
-// (dense_system.hpp, band_system.hpp, sparse_system.hpp) and passes each call on to it; which
-// one it holds is asked nowhere else.
+// (dense_system.hpp, band_system.hpp, sparse_system.hpp, or a band or sparse
+// one with a low-rank part, low_rank_system.hpp) and passes each call on to
+// it; which one it holds is asked nowhere else.
 #pragma once
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "ode/linalg/band_system.hpp"
 #include "ode/linalg/dense_system.hpp"
 #include "ode/linalg/entry_map.hpp"
+#include "ode/linalg/low_rank_system.hpp"
 #include "ode/linalg/sparse_system.hpp"
 
 namespace ode::linalg {
@@ -23,6 +25,8 @@ class LinearSystem {
   explicit LinearSystem(DenseSystem<Real> system) : system_(system) {}
   explicit LinearSystem(BandSystem<Real> system) : system_(system) {}
   explicit LinearSystem(SparseSystem<Real> system) : system_(std::move(system)) {}
+  explicit LinearSystem(LowRankSystem<Real, BandSystem<Real>> system) : system_(std::move(system)) {}
+  explicit LinearSystem(LowRankSystem<Real, SparseSystem<Real>> system) : system_(std::move(system)) {}
 
   // The storage the owner carves for bind(): Reals of J, Reals of the
   // factors, pivots.
@@ -71,7 +75,9 @@ class LinearSystem {
   }
 
  private:
-  std::variant<DenseSystem<Real>, BandSystem<Real>, SparseSystem<Real>> system_;
+  std::variant<DenseSystem<Real>, BandSystem<Real>, SparseSystem<Real>, LowRankSystem<Real, BandSystem<Real>>,
+               LowRankSystem<Real, SparseSystem<Real>>>
+      system_;
 };
 
 }  // namespace ode::linalg
