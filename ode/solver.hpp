@@ -100,7 +100,7 @@ struct Sparse {
 // band or sparse (its own band or pattern), U and V beside it (MatrixRef::
 // low_rank_columns/rows), and the iteration matrix solved with the factors
 // of d*I - J0 and a Sherman-Morrison-Woodbury correction
-// (ode/linalg/low_rank_system.hpp). For a model whose every row depends on
+// (ode/linalg/linear_system.hpp). For a model whose every row depends on
 // a few sums of components: their columns would otherwise fill the band or
 // the pattern.
 struct LowRank {

@@ -8,7 +8,7 @@
 //   sparse the entries of a pattern only, row by row (SparsePattern in
 //          sparse_lu.hpp): (i, j) at the pattern's offset of it; the
 //          entries outside the pattern are not stored.
-// A matrix J0 + U V^T with a low-rank part (low_rank_system.hpp) keeps J0
+// A matrix J0 + U V^T with a low-rank part (linear_system.hpp) keeps J0
 // in one of these and, after it (from storage_size() on), U's p columns of
 // n and then V's: J0's entries live where they live without the part.
 // This is the one place that tells the storages apart: whoever writes a

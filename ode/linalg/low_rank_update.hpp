@@ -9,7 +9,7 @@
 //
 // LowRankTerms does this in storage it is handed (bind): the solver's
 // linear system keeps U and V with J and Z, C with the factors
-// (low_rank_system.hpp). LowRankUpdate is the same with storage of its own,
+// (linear_system.hpp). LowRankUpdate is the same with storage of its own,
 // sized by its constructor. Neither allocates afterwards.
 #pragma once
 

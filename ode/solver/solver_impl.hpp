@@ -56,8 +56,7 @@ template <class Real>
 linalg::LinearSystem<Real> Solver<Real>::band_system(std::size_t n, Band band, LowRank low_rank) {
   using Narrow = linalg::BandSystem<Real>;
   const Narrow system = detail::band_fits(n, band) ? Narrow(n, band.lower, band.upper) : Narrow(n, 0, 0);
-  if (low_rank.rank == 0) return linalg::LinearSystem<Real>(system);
-  return linalg::LinearSystem<Real>(linalg::LowRankSystem<Real, Narrow>(system, low_rank.rank));
+  return linalg::LinearSystem<Real>(system, low_rank.rank);
 }
 
 template <class Real>
@@ -65,9 +64,7 @@ linalg::LinearSystem<Real> Solver<Real>::sparse_system(std::size_t n, const Spar
   linalg::SparseSystem<Real> system = sparse.structure
                                           ? linalg::SparseSystem<Real>(sparse.structure)
                                           : linalg::SparseSystem<Real>(n, sparse.pattern.data(), sparse.pattern.size());
-  if (low_rank.rank == 0) return linalg::LinearSystem<Real>(std::move(system));
-  using Terms = linalg::LowRankSystem<Real, linalg::SparseSystem<Real>>;
-  return linalg::LinearSystem<Real>(Terms(std::move(system), low_rank.rank));
+  return linalg::LinearSystem<Real>(std::move(system), low_rank.rank);
 }
 
 template <class Real>

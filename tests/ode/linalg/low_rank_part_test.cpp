@@ -1,5 +1,5 @@
-// The linear system of J = J0 + U V^T (ode/linalg/low_rank_system.hpp),
-// through the face the solver uses (LinearSystem): J0 written where the
+// The linear system of J = J0 + U V^T (ode/linalg/linear_system.hpp's
+// low-rank part), as the solver uses it: J0 written where the
 // entry map puts it in a band or sparse base, U and V in the low-rank part
 // after it; the solve of d I - J against the dense LU of the whole d I - J,
 // on random cases of rank 1 and 3; a singular d I - J whose d I - J0 is
@@ -28,7 +28,6 @@ using linalg_test::times;
 using ode::linalg::BandSystem;
 using ode::linalg::EntryMap;
 using ode::linalg::LinearSystem;
-using ode::linalg::LowRankSystem;
 using ode::linalg::SparsePosition;
 using ode::linalg::SparseSystem;
 
@@ -54,15 +53,14 @@ struct System {
 LinearSystem<double> made(const Case& c, std::mt19937& gen) {
   if (c.base == Base::band) {
     const int lower = std::min<int>(2, static_cast<int>(c.n) - 1), upper = std::min<int>(1, static_cast<int>(c.n) - 1);
-    return LinearSystem<double>(LowRankSystem<double, BandSystem<double>>(BandSystem<double>(c.n, lower, upper), c.rank));
+    return LinearSystem<double>(BandSystem<double>(c.n, lower, upper), c.rank);
   }
   std::bernoulli_distribution take(0.1);
   std::vector<SparsePosition> at;
   for (std::uint32_t i = 0; i < c.n; ++i)
     for (std::uint32_t j = 0; j < c.n; ++j)
       if (take(gen)) at.push_back({i, j});
-  return LinearSystem<double>(
-      LowRankSystem<double, SparseSystem<double>>(SparseSystem<double>(c.n, at.data(), at.size()), c.rank));
+  return LinearSystem<double>(SparseSystem<double>(c.n, at.data(), at.size()), c.rank);
 }
 
 // Fills J0's entries, U and V with values of the size of J0's and returns
@@ -94,7 +92,7 @@ Matrix<double> fill(const Case& c, const System& s, double d, std::mt19937& gen)
   return whole;
 }
 
-TEST(LowRankSystem, SolvesAsTheDenseLuOfTheWholeIterationMatrix) {
+TEST(LowRankPart, SolvesAsTheDenseLuOfTheWholeIterationMatrix) {
   std::mt19937 gen(31);
   const double d = 4.0;
   for (const Case& c : cases) {
@@ -122,7 +120,7 @@ TEST(LowRankSystem, SolvesAsTheDenseLuOfTheWholeIterationMatrix) {
 
 // J0 = 0 and U = V = e_0 at d = 1: d I - J0 = I is regular, d I - J has a
 // zero first diagonal entry. A NaN in U is reported in U's row.
-TEST(LowRankSystem, TellsASingularWholeMatrixAndANonFiniteTerm) {
+TEST(LowRankPart, TellsASingularWholeMatrixAndANonFiniteTerm) {
   for (const Base base : {Base::band, Base::sparse}) {
     const Case c{base, 5, 1};
     std::mt19937 gen(5);
