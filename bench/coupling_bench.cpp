@@ -3,9 +3,10 @@
 //   pattern  the summed species' columns in the sparse pattern (what the
 //            runner does): one LU of the larger pattern;
 //   rank one J = J0 + u v^T per quantity, solved with the LU of J0 alone
-//            and a Sherman-Morrison update (ode/linalg/low_rank_update.hpp):
-//            one more solve per factorisation (z = A0^-1 u), a dot product
-//            and an axpy per solve.
+//            and a Sherman-Morrison update (what the runner does: the
+//            linear system of ode/linalg/linear_system.hpp, J written
+//            into it by the model): one more solve per factorisation
+//            (z = A0^-1 u), a dot product and an axpy per solve.
 // Times build + factor + STAGES solves, the linear algebra of one step
 // attempt of a Rodas method, median of rounds, and checks that both forms
 // solve the same system.
@@ -22,7 +23,8 @@
 #include "mech/compiled.hpp"
 #include "mech/parse.hpp"
 #include "mech/timed_rates.hpp"
-#include "ode/linalg/low_rank_update.hpp"
+#include "ode/linalg/linear_system.hpp"
+#include "ode/solver.hpp"
 #include "ode/linalg/sparse_lu.hpp"
 
 namespace {
@@ -93,14 +95,21 @@ int main(int argc, char** argv) {
   std::vector<double> y(n);
   for (std::size_t s = 0; s < n; ++s) y[s] = 1e7 * (1 + static_cast<double>(s * 37 % 101) / 10);
   rates.at(43200.0, y);
-  Dense J0(n), J(n);
-  compiled.jacobian(k, y, J0);
+  Dense J(n);
   rates.jacobian(y, J);
-  // J - J0 = U V^T, one term per quantity of the state, as the model gives them.
-  ode::linalg::LowRankUpdate<double> update(n, compiled.coupling_rank());
-  compiled.coupling_rows(update.rows());
-  rates.coupling_columns(y, update.columns());
-  Stored full = stored(J), own = stored(J0);
+  // J0 in the sparse system of the mechanism's own pattern and J - J0 =
+  // U V^T beside it, one term per quantity of the state, written by the
+  // model as a run writes them.
+  std::vector<ode::linalg::SparsePosition> own_pattern;
+  for (const mech::JacobianPosition& p : compiled.jacobian_pattern()) own_pattern.push_back({p.row, p.column});
+  const ode::linalg::SparseSystem<double> own_sparse(n, own_pattern.data(), own_pattern.size());
+  ode::linalg::LinearSystem<double> own(own_sparse, compiled.coupling_rank());
+  std::vector<double> own_jac(own.jacobian_size(), 0.0), own_lu(own.lu_size());
+  std::vector<int> own_piv(own.pivot_count());
+  own.bind(own_jac.data(), own_lu.data(), own_piv.data());
+  double sink = 0;
+  rates.jacobian(y, ode::MatrixRef<double>(own.jacobian(), own.entries(), &sink));
+  Stored full = stored(J);
   const double d = 1.0 / (0.25 * 100.0);  // 1/(gamma h), a step of 100 s
   std::vector<double> b(n), x(n), reference(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = std::sin(static_cast<double>(i));
@@ -113,14 +122,11 @@ int main(int argc, char** argv) {
     }
   };
   const auto rank_one = [&] {
-    double* work = own.factors.data() + own.lu.factor_entries();
-    own.lu.build(own.values.data(), d, own.factors.data());
-    own.lu.factor(own.factors.data(), work);
-    update.prepare([&](double* v) { own.lu.solve(own.factors.data(), v, work); });
+    own.build(d);
+    own.factor();
     for (int s = 0; s < stages; ++s) {
       x = b;
-      own.lu.solve(own.factors.data(), x.data(), work);
-      update.correct(x.data());
+      own.solve(x.data());
     }
   };
   with_pattern();
@@ -135,8 +141,9 @@ int main(int argc, char** argv) {
   std::printf("| form | J entries | LU entries | updates a factorisation | build + factor + %d solves |\n|---|---:|---:|---:|---:|\n", stages);
   std::printf("| columns in the pattern | %zu | %zu | %zu | %.1f us |\n", full.values.size(), full.lu.factor_entries(),
               full.lu.updates(), 1e6 * t_pattern);
-  std::printf("| rank %zu (Sherman-Morrison) | %zu | %zu | %zu | %.1f us |\n", update.rank(), own.values.size(), own.lu.factor_entries(),
-              own.lu.updates(), 1e6 * t_rank_one);
+  const ode::linalg::SparseLu& lu = own_sparse.structure();
+  std::printf("| rank %zu (Sherman-Morrison) | %zu | %zu | %zu | %.1f us |\n", own.low_rank(), lu.pattern().entries(),
+              lu.factor_entries(), lu.updates(), 1e6 * t_rank_one);
   std::printf("\nthe two solutions differ by %.2g of the largest component\n", largest / size);
   return 0;
 }

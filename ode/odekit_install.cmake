@@ -24,7 +24,8 @@ install(DIRECTORY sensitivity/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode/sensi
   FILES_MATCHING PATTERN "*.hpp")
 install(FILES linalg/dense_lu.hpp linalg/band_lu.hpp linalg/entry_map.hpp linalg/dense_system.hpp
     linalg/band_system.hpp linalg/linear_system.hpp linalg/sparse_lu.hpp linalg/sparse_system.hpp
-    linalg/storage_cost.hpp linalg/storage_choice.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode/linalg)
+    linalg/low_rank_update.hpp linalg/storage_cost.hpp linalg/storage_choice.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ode/linalg)
 install(EXPORT odekit-targets NAMESPACE ode:: DESTINATION ${ODEKIT_CMAKE_DIR})
 
 configure_package_config_file(odekit-config.cmake.in

@@ -96,6 +96,17 @@ struct Sparse {
 };
 
 
+// A Jacobian J = J0 + U V^T with U and V n-by-rank, rank small: J0 stored
+// band or sparse (its own band or pattern), U and V beside it (MatrixRef::
+// low_rank_columns/rows), and the iteration matrix solved with the factors
+// of d*I - J0 and a Sherman-Morrison-Woodbury correction
+// (ode/linalg/linear_system.hpp). For a model whose every row depends on
+// a few sums of components: their columns would otherwise fill the band or
+// the pattern.
+struct LowRank {
+  std::size_t rank;
+};
+
 // How a solver stores its Jacobian: Storage (ode/linalg/storage_choice.hpp).
 
 // The Jacobian's structural widths as the model knows them: df_i/dy_j is
@@ -127,6 +138,13 @@ class MatrixRef {
   // (entries().offset) may write data() directly.
   Real* data() const { return data_; }
   const linalg::EntryMap& entries() const { return entries_; }
+  // A solver made with a LowRank part holds J = J0 + U V^T: J(i, j) is
+  // J0's entry, and the model writes U's column q (n Reals) at
+  // low_rank_columns() + q*n and V's at low_rank_rows() + q*n, both
+  // zeroed before each call like J0. low_rank() is p, 0 without the part.
+  std::size_t low_rank() const { return entries_.low_rank(); }
+  Real* low_rank_columns() const { return data_ + entries_.low_rank_columns(); }
+  Real* low_rank_rows() const { return data_ + entries_.low_rank_rows(); }
 
  private:
   Real* data_;
@@ -250,6 +268,8 @@ class Solver {
   explicit Solver(std::size_t n, Method method = Method::automatic, Dense = {},
                   std::size_t max_events = 64);
   Solver(std::size_t n, Method method, Band band, std::size_t max_events = 64);
+  // J0 in the band, with the low-rank part (rank 0: none).
+  Solver(std::size_t n, Method method, Band band, LowRank low_rank, std::size_t max_events = 64);
   // Storage::automatic picks dense or band at the first integrate() call;
   // Storage::dense is Dense{}; Storage::band needs its widths (Band{}) and
   // makes a solver that refuses every call. The storage is sized here for
@@ -260,15 +280,9 @@ class Solver {
   // J stored and factorised sparse: the ordering, fill and elimination
   // schedule of the pattern are worked out here, once.
   Solver(std::size_t n, Method method, const Sparse& sparse, std::size_t max_events = 64)
-      : n_(n), method_(method),
-        system_(sparse.structure ? linalg::SparseSystem<Real>(sparse.structure)
-                                 : linalg::SparseSystem<Real>(n, sparse.pattern.data(), sparse.pattern.size())),
-        storage_(Storage::sparse), max_events_(max_events) {
-    if (sparse.structure ? sparse.structure->size() != n
-                         : !linalg::SparsePattern::fits(n, sparse.pattern.data(), sparse.pattern.size()))
-      invalid_ = sparse.structure ? "sparse structure made for another n" : "sparse pattern entry outside 0 .. n-1";
-    allocate();
-  }
+      : Solver(n, method, sparse, LowRank{0}, max_events) {}
+  // J0 sparse, with the low-rank part (rank 0: none).
+  Solver(std::size_t n, Method method, const Sparse& sparse, LowRank low_rank, std::size_t max_events = 64);
 
   // Integrates from t0, with y the state at t0 (overwritten: the state at
   // result.t), through the output times (strictly monotone, in the direction
@@ -299,6 +313,8 @@ class Solver {
 
  private:
   // implementation: ode/solver/*.hpp
+  static linalg::LinearSystem<Real> band_system(std::size_t n, Band band, LowRank low_rank);
+  static linalg::LinearSystem<Real> sparse_system(std::size_t n, const Sparse& sparse, LowRank low_rank);
   void allocate();
   detail::Workspace<Real> carve();
   void pick_storage(const detail::Model<Real>& model, Real t0, std::span<const Real> y,

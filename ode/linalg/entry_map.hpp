@@ -8,6 +8,9 @@
 //   sparse the entries of a pattern only, row by row (SparsePattern in
 //          sparse_lu.hpp): (i, j) at the pattern's offset of it; the
 //          entries outside the pattern are not stored.
+// A matrix J0 + U V^T with a low-rank part (linear_system.hpp) keeps J0
+// in one of these and, after it (from storage_size() on), U's p columns of
+// n and then V's: J0's entries live where they live without the part.
 // This is the one place that tells the storages apart: whoever writes a
 // matrix asks the map, never the storage's kind.
 #pragma once
@@ -37,8 +40,20 @@ class EntryMap {
 
   std::size_t size() const { return n_; }
   std::size_t leading_dimension() const { return ld_; }
-  // Reals the storage spans: ld per column.
+  // Reals the storage of J0 spans: ld per column.
   std::size_t storage_size() const { return sparse_ ? sparse_->entries() : ld_ * n_; }
+
+  // The same entries with a low-rank part of `rank` terms after them.
+  EntryMap with_low_rank(std::size_t rank) const {
+    EntryMap map = *this;
+    map.rank_ = rank;
+    return map;
+  }
+  // p, the terms of the low-rank part (0: none); U at storage_size(), V at
+  // low_rank_rows().
+  std::size_t low_rank() const { return rank_; }
+  std::size_t low_rank_columns() const { return storage_size(); }
+  std::size_t low_rank_rows() const { return storage_size() + n_ * rank_; }
 
   // The entry (i, j) in data, or *sink when the storage does not hold it.
   template <class T>
@@ -67,7 +82,8 @@ class EntryMap {
   // for that layout beforehand are good here.
   bool column_major(std::size_t ld) const { return !sparse_ && lower_ < 0 && ld_ == ld; }
   // True when every entry lives where it lives in `other`: offsets worked
-  // out with one map are good in the other.
+  // out with one map are good in the other (a low-rank part after them
+  // moves none).
   bool same_layout(const EntryMap& other) const {
     return n_ == other.n_ && ld_ == other.ld_ && lower_ == other.lower_ && upper_ == other.upper_ &&
            sparse_ == other.sparse_;
@@ -85,8 +101,10 @@ class EntryMap {
     const long bottom = static_cast<long>(n_) - 1;
     return static_cast<std::size_t>(jl + reach < bottom ? jl + reach : bottom);
   }
-  // The row of the entry at a storage offset.
+  // The row of the entry at a storage offset (in the low-rank part, of
+  // U's or V's entry there).
   long row_at(std::size_t offset) const {
+    if (offset >= storage_size()) return static_cast<long>((offset - storage_size()) % n_);
     if (sparse_) return sparse_->row_at(offset);
     const long ld = static_cast<long>(ld_);
     if (lower_ < 0) return static_cast<long>(offset) % ld;
@@ -106,6 +124,7 @@ class EntryMap {
   std::size_t n_, ld_;
   int lower_, upper_;  // lower_ < 0: dense (or sparse)
   const SparsePattern* sparse_ = nullptr;
+  std::size_t rank_ = 0;
 };
 
 }  // namespace ode::linalg

@@ -42,11 +42,38 @@ Solver<Real>::Solver(std::size_t n, Method method, Dense, std::size_t max_events
 
 template <class Real>
 Solver<Real>::Solver(std::size_t n, Method method, Band band, std::size_t max_events)
-    : n_(n), method_(method),
-      system_(detail::band_fits(n, band) ? linalg::BandSystem<Real>(n, band.lower, band.upper)
-                                         : linalg::BandSystem<Real>(n, 0, 0)),
-      storage_(Storage::band), max_events_(max_events) {
+    : Solver(n, method, band, LowRank{0}, max_events) {}
+
+template <class Real>
+Solver<Real>::Solver(std::size_t n, Method method, Band band, LowRank low_rank, std::size_t max_events)
+    : n_(n), method_(method), system_(band_system(n, band, low_rank)), storage_(Storage::band),
+      max_events_(max_events) {
   if (!detail::band_fits(n, band)) invalid_ = "band widths outside 0 .. n-1";
+  allocate();
+}
+
+template <class Real>
+linalg::LinearSystem<Real> Solver<Real>::band_system(std::size_t n, Band band, LowRank low_rank) {
+  using Narrow = linalg::BandSystem<Real>;
+  const Narrow system = detail::band_fits(n, band) ? Narrow(n, band.lower, band.upper) : Narrow(n, 0, 0);
+  return linalg::LinearSystem<Real>(system, low_rank.rank);
+}
+
+template <class Real>
+linalg::LinearSystem<Real> Solver<Real>::sparse_system(std::size_t n, const Sparse& sparse, LowRank low_rank) {
+  linalg::SparseSystem<Real> system = sparse.structure
+                                          ? linalg::SparseSystem<Real>(sparse.structure)
+                                          : linalg::SparseSystem<Real>(n, sparse.pattern.data(), sparse.pattern.size());
+  return linalg::LinearSystem<Real>(std::move(system), low_rank.rank);
+}
+
+template <class Real>
+Solver<Real>::Solver(std::size_t n, Method method, const Sparse& sparse, LowRank low_rank, std::size_t max_events)
+    : n_(n), method_(method), system_(sparse_system(n, sparse, low_rank)), storage_(Storage::sparse),
+      max_events_(max_events) {
+  if (sparse.structure ? sparse.structure->size() != n
+                       : !linalg::SparsePattern::fits(n, sparse.pattern.data(), sparse.pattern.size()))
+    invalid_ = sparse.structure ? "sparse structure made for another n" : "sparse pattern entry outside 0 .. n-1";
   allocate();
 }
 

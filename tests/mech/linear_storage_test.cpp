@@ -113,6 +113,53 @@ TEST(LinearStorage, BandAndSparseRunsReachTheDenseRunsStates) {
   }
 }
 
+// RO2 = A + B and HALF = A/2: two quantities of the state, so two terms.
+const char* SUMS =
+    "#DEFVAR\nA = IGNORE ;\nB = IGNORE ;\nC = IGNORE ;\nD = IGNORE ;\nE = IGNORE ;\n"
+    "#INLINE F90_RCONST\n  RO2 = C(ind_A) + C(ind_B)\n  HALF = 0.5*C(ind_A)\n#ENDINLINE\n"
+    "#EQUATIONS\nA = E : 0.5 ;\nB = E : 0.1 ;\nE = A : 0.05 ;\nC = D : 1e-1*RO2 ;\nD = C : 3e-2*HALF ;\n"
+    "A + C = B : 1e-2*RO2*RO2 ;\n"
+    "#INITVALUES\nA = 1 ;\nB = 2 ;\nC = 3 ;\n";
+
+// The coupling changes the steps (a Jacobian without it takes others and
+// lands elsewhere within the tolerance): the band and sparse runs take the
+// dense run's steps and reach its rows to rounding.
+TEST(LinearStorage, CoefficientsOfSumsRunAsALowRankPartToTheDenseRunsRounding) {
+  const auto parsed = mech::parse(SUMS, "sums.eqn");
+  ASSERT_TRUE(parsed.ok());
+  const mech::Compiled compiled(*parsed.mechanism);
+  ASSERT_EQ(compiled.coupling_rank(), 2u);
+  struct Run {
+    std::vector<double> rows;
+    ode::Stats stats;
+    std::size_t low_rank;
+  };
+  const auto run_with = [&](mech::Linear linear) {
+    mech::RunSettings settings;
+    settings.times = {0.0, 1.0, 10.0, 40.0};
+    settings.rtol = 1e-5;
+    settings.atol = 1e-12;
+    settings.linear = linear;
+    mech::Runner runner(compiled, settings);
+    Run r{std::vector<double>(settings.times.size() * compiled.species_count()), {}, runner.linear().low_rank};
+    const mech::Outcome out = runner.run({}, r.rows);
+    EXPECT_TRUE(out.ok()) << out.message;
+    r.stats = out.stats;
+    return r;
+  };
+  const Run dense = run_with(mech::Linear::dense);
+  EXPECT_EQ(dense.low_rank, 0u);
+  for (const mech::Linear linear : {mech::Linear::band, mech::Linear::sparse}) {
+    const Run other = run_with(linear);
+    const char* name = mech::linear_name(linear);
+    EXPECT_EQ(other.low_rank, 2u) << name;
+    EXPECT_EQ(other.stats.accepted, dense.stats.accepted) << name;
+    EXPECT_EQ(other.stats.rejected, dense.stats.rejected) << name;
+    for (std::size_t i = 0; i < other.rows.size(); ++i)
+      EXPECT_NEAR(other.rows[i], dense.rows[i], 1e-12 * (1 + std::fabs(dense.rows[i]))) << name << " " << i;
+  }
+}
+
 TEST(LinearStorage, AutomaticKeepsSmallMechanismsDenseAndTheirBits) {
   for (const Case& c : cases()) {
     const mech::Compiled compiled(c.mechanism);

@@ -67,18 +67,24 @@ TEST(NoAllocation, ARunnersLaterCasesWithQuantitiesOfTimeAndState) {
       "m.eqn");
   ASSERT_TRUE(parsed.ok());
   const mech::Compiled compiled(*parsed.mechanism);
-  mech::RunSettings shared;
-  shared.times = {0.0, 100.0, 1000.0};
-  shared.definitions = {{"ZENITH", "min(89.5*pi/180, abs(2*pi*TIME/86400 - pi/2))"}};
-  mech::Runner runner(compiled, shared);
-  std::vector<double> block(shared.times.size() * compiled.species_count());
-  std::vector<mech::CaseSettings> cases(3);
-  for (std::size_t i = 0; i < cases.size(); ++i) cases[i].temperature = 290.0 + static_cast<double>(i);
-  ASSERT_TRUE(runner.run(cases[0], block).ok());
-  const long before = test_support::allocations();
-  for (const mech::CaseSettings& c : cases) EXPECT_TRUE(runner.run(c, block).ok());
-  EXPECT_EQ(test_support::allocations(), before);
-  EXPECT_GT(runner.solver_result().stats.accepted, 0);
+  // Dense, and band or sparse with RO2's coupling as the low-rank part.
+  for (const mech::Linear linear : {mech::Linear::dense, mech::Linear::band, mech::Linear::sparse}) {
+    SCOPED_TRACE(mech::linear_name(linear));
+    mech::RunSettings shared;
+    shared.times = {0.0, 100.0, 1000.0};
+    shared.definitions = {{"ZENITH", "min(89.5*pi/180, abs(2*pi*TIME/86400 - pi/2))"}};
+    shared.linear = linear;
+    mech::Runner runner(compiled, shared);
+    EXPECT_EQ(runner.linear().low_rank, linear == mech::Linear::dense ? 0u : 1u);
+    std::vector<double> block(shared.times.size() * compiled.species_count());
+    std::vector<mech::CaseSettings> cases(3);
+    for (std::size_t i = 0; i < cases.size(); ++i) cases[i].temperature = 290.0 + static_cast<double>(i);
+    ASSERT_TRUE(runner.run(cases[0], block).ok());
+    const long before = test_support::allocations();
+    for (const mech::CaseSettings& c : cases) EXPECT_TRUE(runner.run(c, block).ok());
+    EXPECT_EQ(test_support::allocations(), before);
+    EXPECT_GT(runner.solver_result().stats.accepted, 0);
+  }
 }
 
 }  // namespace

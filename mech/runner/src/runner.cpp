@@ -9,6 +9,7 @@
 
 #include "mech/problem.hpp"
 #include "mech/rate_jumps.hpp"
+#include "ode/linalg/low_rank_update.hpp"
 #include "ode/linalg/sparse_lu.hpp"
 #include "ode/linalg/storage_choice.hpp"
 #include "number_text.hpp"
@@ -35,9 +36,10 @@ std::string apply_named(const Mechanism& mechanism, std::span<const NamedValue> 
 ode::Solver<double> make_solver(std::size_t n, const LinearPlan& plan, ode::Method method) {
   // A refused plan's solver runs nothing: the narrowest storage keeps it small.
   if (!plan.refusal.empty()) return ode::Solver<double>(n, method, ode::Band{0, 0});
+  const ode::LowRank low_rank{plan.low_rank};
   switch (plan.storage) {
-    case Linear::band: return ode::Solver<double>(n, method, ode::Band{plan.lower, plan.upper});
-    case Linear::sparse: return ode::Solver<double>(n, method, ode::Sparse(plan.structure));
+    case Linear::band: return ode::Solver<double>(n, method, ode::Band{plan.lower, plan.upper}, low_rank);
+    case Linear::sparse: return ode::Solver<double>(n, method, ode::Sparse(plan.structure), low_rank);
     case Linear::dense:
     case Linear::automatic: break;
   }
@@ -48,9 +50,10 @@ ode::Solver<double> make_solver(std::size_t n, const LinearPlan& plan, ode::Meth
 // system, which alone knows its layout.
 ode::linalg::EntryMap plan_entries(std::size_t n, const LinearPlan& plan) {
   if (!plan.refusal.empty()) return ode::linalg::BandSystem<double>(n, 0, 0).entries();
+  const std::size_t low_rank = plan.low_rank;
   switch (plan.storage) {
-    case Linear::band: return ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).entries();
-    case Linear::sparse: return ode::linalg::SparseSystem<double>(plan.structure).entries();
+    case Linear::band: return ode::linalg::BandSystem<double>(n, plan.lower, plan.upper).entries().with_low_rank(low_rank);
+    case Linear::sparse: return ode::linalg::SparseSystem<double>(plan.structure).entries().with_low_rank(low_rank);
     case Linear::dense:
     case Linear::automatic: break;
   }
@@ -115,9 +118,18 @@ LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern,
   return plan;
 }
 
-LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh, bool exact) {
-  return plan_linear(compiled.species_count(), exact ? compiled.exact_jacobian_pattern() : compiled.jacobian_pattern(),
-                     requested, weigh);
+LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh) {
+  LinearPlan plan = plan_linear(compiled.species_count(), compiled.jacobian_pattern(), requested, weigh);
+  // The dense storage holds the coupling's columns among J's entries; the
+  // band and the sparse LU of the mechanism's own pattern take it as the
+  // low-rank part, which costs a few solves and dot products where the
+  // columns would fill the band or the pattern.
+  if (plan.storage == Linear::band || plan.storage == Linear::sparse) {
+    plan.low_rank = compiled.coupling_rank();
+    const ode::linalg::LowRankTerms<double> terms(compiled.species_count(), plan.low_rank);
+    plan.bytes += (2 * terms.term_size() + terms.work_size()) * sizeof(double) + terms.pivot_count() * sizeof(int);
+  }
+  return plan;
 }
 
 Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<const ConservedTotal> totals)
@@ -125,7 +137,7 @@ Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<co
       shared_(shared),
       totals_(totals),
       model_(compiled),
-      linear_(plan_linear(compiled, shared.linear, Weigh::candidates, shared.rtol < EXACT_JACOBIAN_BELOW_RTOL)),
+      linear_(plan_linear(compiled, shared.linear, Weigh::candidates)),
       solver_(make_solver(model_.size(), linear_, shared.method)),
       k_(compiled.reaction_count()),
       y_(model_.size()),

@@ -132,9 +132,10 @@ class Compiled {
   // one term t per quantity of the state that some coefficient is coupled
   // to: v_t is d Q / d y, fixed by the file, u_t the sum over the reactions
   // r coupled to Q of nu(., r) * (dk_r/dQ * fixed part) * (mass action of r).
-  // A solve can then keep the mechanism's own sparse pattern and correct
-  // for the terms (ode/linalg/low_rank_update.hpp) instead of filling the
-  // pattern with the summed species' columns.
+  // A solve can then keep the mechanism's own sparse pattern or band and
+  // correct for the terms instead of filling it with the summed species'
+  // columns: a run's band or sparse J holds them as its low-rank part
+  // (ode/linalg/linear_system.hpp), written by TimedRates::jacobian.
   std::size_t coupling_rank() const { return coupling_terms_.size(); }
   // v_t at rows + t * species_count(), every entry written.
   void coupling_rows(double* rows) const;

@@ -53,8 +53,10 @@ class TimedRates {
   bool at(double t, std::span<const double> y = {});
 
   // Adds df/dy into J (zeroed) at the (t, y) of the last at(): the mass
-  // action at the coefficients, and their derivative by the state
-  // (Compiled::add_state_coupling) when J's storage holds its places. The
+  // action at the coefficients, and their derivative by the state: into
+  // J's entries (Compiled::add_state_coupling) when J's storage holds its
+  // places, else as J's low-rank part (Compiled::coupling_rows and
+  // coupling_columns) when J has one of coupling_rank() terms. The
   // storage is told apart once per storage a run writes to, by its address.
   template <class Matrix>
   void jacobian(std::span<const double> y, Matrix&& J) {
@@ -68,6 +70,12 @@ class TimedRates {
     }
     compiled_->jacobian(k_, y, J, storage.layout);
     if (state_ && storage.holds_coupling) compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, storage.layout);
+    if constexpr (requires { J.low_rank_columns(); }) {
+      if (!storage.holds_coupling && J.low_rank() != 0 && J.low_rank() == compiled_->coupling_rank()) {
+        compiled_->coupling_rows(J.low_rank_rows());
+        coupling_columns(y, J.low_rank_columns());
+      }
+    }
   }
 
   // The columns u_t of the coupling's low-rank terms at the (t, y) of the

@@ -86,6 +86,10 @@ struct LinearPlan {
   // than LINEAR_MEMORY_LIMIT bytes (the bytes it would need, the sparse
   // schedule's indices among them, are in bytes and in the message).
   std::string refusal;
+  // The terms of J's low-rank part, J = J0 + U V^T (ode::LowRank): the
+  // coefficients' dependence on the state's quantities, which a band or
+  // sparse J0 of the mechanism's own pattern leaves out. 0: none.
+  std::size_t low_rank = 0;
 };
 
 inline constexpr std::size_t AUTOMATIC_MIN_SPECIES = 30;
@@ -105,21 +109,15 @@ enum class Weigh { candidates, every_storage, report };
 // takes only what fits within LINEAR_MEMORY_LIMIT).
 LinearPlan plan_linear(std::size_t n, std::span<const JacobianPosition> pattern, Linear requested,
                        Weigh weigh = Weigh::every_storage);
-// Of the mechanism's pattern; exact: of Compiled::exact_jacobian_pattern(),
-// which holds the coefficients' dependence on the state, rather than of
-// jacobian_pattern().
-LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh = Weigh::every_storage,
-                       bool exact = false);
-
-// Below this relative tolerance a run's band or sparse storage holds the
-// exact Jacobian of a mechanism with coefficients of the state (RO2; a
-// dense one always holds it): a Rosenbrock method keeps
-// its order only with it, and the steps it saves outweigh the larger LU of
-// the summed species' columns. Above, the mechanism's own pattern, without
-// that dependence. Measured on the MCM isoprene day (docs/mechanisms.md):
-// with it 64, 90, 135, 359 steps at rtol 1e-2, 1e-3, 1e-4, 1e-6 against
-// 73, 122, 380, 4025 without, at about 2.9 ms an attempt against 1.0 ms.
-inline constexpr double EXACT_JACOBIAN_BELOW_RTOL = 1e-4;
+// Of the mechanism's pattern, with the exact Jacobian of a mechanism whose
+// coefficients read the state (RO2): a dense J holds the coupling among
+// its entries, a band or sparse J0 of that pattern as the low-rank part
+// (low_rank, one term per quantity of the state), at every tolerance: a
+// Rosenbrock method keeps its order only with the exact Jacobian, and the
+// part costs little. Measured on the MCM isoprene day (docs/mechanisms.md):
+// 90, 135, 359 steps at rtol 1e-3, 1e-4, 1e-6 against 122, 380, 4 025
+// without the coupling, at about the same cost an attempt.
+LinearPlan plan_linear(const Compiled& compiled, Linear requested, Weigh weigh = Weigh::every_storage);
 
 class Runner {
  public:
