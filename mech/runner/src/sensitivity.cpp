@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
+#include "mech/rate_jumps.hpp"
 #include "mech/runner.hpp"
 #include "mech/settings_check.hpp"
 #include "mech/timed_rates.hpp"
@@ -49,12 +51,13 @@ std::string resolve(const Compiled& compiled, const RunSettings& s, Case& c) {
   return {};
 }
 
-// The plan's linear system, for the exact Jacobian (the coupling of the
-// state's quantities included): the tangent-linear stages need it.
+// The plan's linear system, for the exact Jacobian: a band or sparse J0
+// with the coupling of the state's quantities as its low-rank part, as a
+// run holds it; the tangent-linear stages need it exact.
 ode::linalg::LinearSystem<double> system_of(std::size_t n, const LinearPlan& plan) {
   switch (plan.storage) {
-    case Linear::band: return ode::linalg::LinearSystem<double>(ode::linalg::BandSystem<double>(n, plan.lower, plan.upper));
-    case Linear::sparse: return ode::linalg::LinearSystem<double>(ode::linalg::SparseSystem<double>(plan.structure));
+    case Linear::band: return ode::linalg::LinearSystem<double>(ode::linalg::BandSystem<double>(n, plan.lower, plan.upper), plan.low_rank);
+    case Linear::sparse: return ode::linalg::LinearSystem<double>(ode::linalg::SparseSystem<double>(plan.structure), plan.low_rank);
     case Linear::dense:
     case Linear::automatic: break;
   }
@@ -90,7 +93,7 @@ SensitivityResult forward_sensitivities(const Compiled& compiled, const RunSetti
     if (d.index >= (d.kind == SensitivityDirection::Kind::rate ? compiled.reaction_count() : n))
       result.errors.push_back("a direction names no reaction or species of the mechanism");
   if (request.integral_of && *request.integral_of >= n) result.errors.push_back("the integral names no species of the mechanism");
-  const LinearPlan plan = plan_linear(compiled, settings.linear, Weigh::candidates, true);
+  const LinearPlan plan = plan_linear(compiled, settings.linear, Weigh::candidates);
   if (!plan.refusal.empty()) result.errors.push_back(plan.refusal);
   Case c;
   if (result.errors.empty())
@@ -125,12 +128,14 @@ SensitivityResult forward_sensitivities(const Compiled& compiled, const RunSetti
   forward.max_steps = settings.max_steps;
   forward.first_step = settings.first_step;
   forward.integrand = request.integral_of;
-  std::vector<double> stops;
+  // Steps end at SUN's kinks and at the jumps of rates of time, as a run's do.
+  std::vector<double> kinks, stops;
   const auto reactions = compiled.mechanism().reactions();
-  if (std::any_of(c.timed.begin(), c.timed.end(), [&](std::uint32_t r) { return reactions[r].rate.reads_sun(); })) {
-    sun_kinks(settings.t0, settings.times.back(), stops);
-    forward.stops = stops;
-  }
+  if (std::any_of(c.timed.begin(), c.timed.end(), [&](std::uint32_t r) { return reactions[r].rate.reads_sun(); }))
+    sun_kinks(settings.t0, settings.times.back(), kinks);
+  const TimeJumps jumps = rate_jumps(compiled, c.timed, c.environment, c.temperature, settings.t0, settings.times.back());
+  std::set_union(kinks.begin(), kinks.end(), jumps.times.begin(), jumps.times.end(), std::back_inserter(stops));
+  forward.stops = stops;
   const auto start = std::chrono::steady_clock::now();
   ode::linalg::LinearSystem<double> system = system_of(n, plan);
   ode::sensitivity::ForwardResult r;
