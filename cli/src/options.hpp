@@ -27,6 +27,7 @@ struct RunOptions {
   std::optional<double> temperature;
   std::vector<mech::NamedValue> initial;
   std::vector<mech::RateOverride> rates;
+  std::vector<mech::NamedValue> multipliers;  // --scale, in order
   mech::EnvironmentSettings environment;       // --pressure, --rh, --lat, --lon, --date
   std::vector<mech::QuantityText> definitions;  // --define, in order
   std::string out;   // empty: standard output

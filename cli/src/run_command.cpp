@@ -12,6 +12,7 @@
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
 #include "mech/default_atol.hpp"
+#include "mech/model.hpp"
 #include "mech/run.hpp"
 #include "mech/settings_check.hpp"
 #include "options.hpp"
@@ -45,11 +46,12 @@ std::vector<double> fixed_values(const mech::Mechanism& m, const RunOptions& o) 
   return values;
 }
 
-// The column of the species `name`, variable or fixed; false when there is none.
-bool species_column(const mech::Mechanism& m, std::span<const double> fixed, const std::string& name,
-                    TableColumn& column) {
+// The column of the species `name`, a component of the run's state
+// (components: the model's names) or fixed; false when there is none.
+bool species_column(const mech::Mechanism& m, std::span<const std::string> components, std::span<const double> fixed,
+                    const std::string& name, TableColumn& column) {
   column.name = name;
-  if (const auto s = m.species_index(name)) {
+  if (const auto s = component_index(components, name)) {
     column.state = *s;
     return true;
   }
@@ -62,20 +64,21 @@ bool species_column(const mech::Mechanism& m, std::span<const double> fixed, con
 }
 
 // The table's columns: --species, else those #LOOKAT names, else every
-// variable species in file order.
-std::vector<TableColumn> table_columns(const mech::Mechanism& m, const RunOptions& o, std::span<const double> fixed,
+// component of the state in its order.
+std::vector<TableColumn> table_columns(const mech::Mechanism& m, std::span<const std::string> components,
+                                       const RunOptions& o, std::span<const double> fixed,
                                        std::vector<std::string>& problems) {
   std::vector<TableColumn> columns;
   TableColumn column;
   if (o.species) {
     for (const std::string& name : *o.species) {
       if (name.find_first_of("*?[") != std::string::npos) {
-        // A glob: the variable species it matches, in file order.
+        // A glob: the components it matches, in their order.
         std::vector<std::size_t> matched;
-        species_columns(m, std::span<const std::string>(&name, 1), matched, problems);
+        species_columns(components, std::span<const std::string>(&name, 1), matched, problems);
         for (const std::size_t i : matched)
-          if (species_column(m, fixed, m.species()[i], column)) columns.push_back(column);
-      } else if (species_column(m, fixed, name, column)) {
+          if (species_column(m, components, fixed, components[i], column)) columns.push_back(column);
+      } else if (species_column(m, components, fixed, name, column)) {
         columns.push_back(column);
       } else {
         problems.push_back("--species: the mechanism has no species '" + name + "'");
@@ -83,10 +86,10 @@ std::vector<TableColumn> table_columns(const mech::Mechanism& m, const RunOption
     }
   } else if (!m.looked_at().empty()) {
     for (const std::string& name : m.looked_at())
-      if (species_column(m, fixed, name, column)) columns.push_back(column);
+      if (species_column(m, components, fixed, name, column)) columns.push_back(column);
   } else {
-    for (const std::string& name : m.species())
-      if (species_column(m, fixed, name, column)) columns.push_back(column);
+    for (const std::string& name : components)
+      if (species_column(m, components, fixed, name, column)) columns.push_back(column);
   }
   return columns;
 }
@@ -145,12 +148,14 @@ int run_command(int argc, char** argv) {
   const mech::RunSettings settings = run_settings(o, times);
   std::vector<std::string> problems = mech::messages(mech::check_settings(compiled, settings));
   const std::vector<double> fixed = fixed_values(m, o);
-  std::vector<TableColumn> columns = table_columns(m, o, fixed, problems);
+  // The columns are named after what the run integrates, not the file's species.
+  const mech::MechanismModel model(compiled);
+  std::vector<TableColumn> columns = table_columns(m, model.component_names(), o, fixed, problems);
   const std::optional<TableUnits> units = table_units(m, o, fixed, problems);
   std::vector<TableColumn> monitored;
   TableColumn column;
   for (const std::string& name : m.monitored())
-    if (species_column(m, fixed, name, column)) monitored.push_back(column);
+    if (species_column(m, model.component_names(), fixed, name, column)) monitored.push_back(column);
   if (!problems.empty()) {
     for (const std::string& p : problems) std::fprintf(stderr, "kinsim: %s\n", p.c_str());
     return EXIT_BAD_INPUT;

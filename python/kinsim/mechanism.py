@@ -222,7 +222,7 @@ class Mechanism:
         """Every reaction's rate coefficient at time t (one number or an
         array of times): its expression at the temperature (default the
         mechanism's) and the environment of the settings, or the value
-        rates= gives it; coefficients of the state (RO2) at y, one state
+        rates= gives it, times the multiplier multipliers= gives it; coefficients of the state (RO2) at y, one state
         or one per time (default the initial values). One value per
         reaction, in the order of reactions; one row per time for an
         array t. Fixed reactants are not in them: the rate is k times
@@ -303,11 +303,17 @@ class Mechanism:
         The settings are keywords, or a kinsim.RunSettings made of them
         (not both); what is left out keeps the library's default
         (kinsim.RunSettings().as_dict() lists them): t0 (0); rtol (1e-6);
-        atol, one number for every species (1e-12) or a dict {species:
-        value} (the rest 1e-12); temperature, in place of the file's TEMP;
+        atol, one number for every species (default_atol) or a dict
+        {species: value} (the rest default_atol, or the value of its key
+        "*"); temperature, in place of the file's TEMP;
         initial {species: value}, in place of the file's initial values;
         rates {tag: value}, in place of the rate coefficients of the tagged
-        reactions; method ("rodas5p", "rodas4", "kaps_rentrop",
+        reactions; multipliers {tag or glob: factor}, a factor on the
+        coefficients of the reactions whose tags they match, which keeps
+        their dependence on time and state (a photolysis rate scaled stays
+        zero at night; a rate given by rates= is scaled too; a later entry
+        wins where two match; a name that matches no tag raises
+        ValueError naming it); method ("rodas5p", "rodas4", "kaps_rentrop",
         "cash_karp", in any case); max_steps (1000000); first_step, the
         solver's first trial step (0: estimated); define {quantity:
         expression}, the environment's quantities the rates read (M, O2,

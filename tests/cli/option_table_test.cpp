@@ -45,6 +45,9 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
       {"--temp", "250", [](auto& o) { return o.temperature == 250.0; }},
       {"--init", "A=1,B=2", [](auto& o) { return o.initial.size() == 2 && o.initial[1].value == 2.0; }},
       {"--rate", "R1=4", [](auto& o) { return o.rates.size() == 1 && o.rates[0].tag == "R1"; }},
+      {"--scale", "R*=0.5,R1=2", [](auto& o) {
+         return o.multipliers.size() == 2 && o.multipliers[0].name == "R*" && o.multipliers[1].value == 2.0;
+       }},
       {"--linear", "sparse", [](auto& o) { return o.linear == mech::Linear::sparse; }},
       {"--method", "auto", [](auto& o) { return o.method == ode::Method::automatic; }},
       {"--species", "C,A", [](auto& o) { return o.species == std::vector<std::string>{"C", "A"}; }},

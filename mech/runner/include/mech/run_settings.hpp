@@ -43,6 +43,10 @@ struct RunSettings {
   std::optional<double> temperature;     // else the mechanism's
   std::vector<NamedValue> initial;       // by species name, replacing the file's values
   std::vector<RateOverride> rates;       // by reaction tag
+  // Factors on the coefficients, by tag or glob of tags, that keep their
+  // dependence on time and state (mech/multipliers.hpp); in order, the
+  // last that matches a reaction wins.
+  std::vector<NamedValue> multipliers;
   ode::Method method = ode::Method::rodas5p;
   long max_steps = 1000000;              // accepted steps over the whole run
   double first_step = 0;                 // the solver's first trial step; 0: estimated from the model
@@ -64,6 +68,7 @@ struct CaseSettings {
   std::optional<double> temperature;
   std::vector<NamedValue> initial;       // by species name
   std::vector<RateOverride> rates;       // by reaction tag
+  std::vector<NamedValue> multipliers;   // by tag or glob, after the shared ones
   std::optional<double> rtol;
   std::optional<double> atol;            // every species not named below
   std::vector<NamedValue> atol_by_species;
