@@ -209,6 +209,21 @@ constexpr std::array RUN_OWN = {
            }},
     Option{.name = "--air", .value = "N", .help = "the air density for --units, in molecules cm-3",
            .read = store<&O::air, optional_number>},
+    Option{.name = "--rates", .value = "",
+           .help = "also write every reaction's rate (its flux, the table's\n"
+                   "units per second) at each row to OUT.rates.SUFFIX beside\n"
+                   "--out FILE (run.csv: run.rates.csv), in its format",
+           .read = [](O& o, std::string_view, const std::string&, std::string&) { return o.write_rates = true; }},
+    Option{.name = "--budget", .value = "SPECIES,...",
+           .help = "also write each species' production and loss by\n"
+                   "reaction (net change times rate; then net, its\n"
+                   "derivative, which they sum to) beside --out FILE, to\n"
+                   "OUT.budget-SPECIES.SUFFIX",
+           .repeats = true,
+           .read = [](O& o, std::string_view, const std::string& value, std::string&) {
+             for (const std::string& s : split(value, ',')) o.budgets.push_back(s);
+             return true;
+           }},
 };
 
 constexpr std::array SWEEP_OWN = {

@@ -13,6 +13,7 @@
 #include "mech/conservation.hpp"
 #include "mech/default_atol.hpp"
 #include "mech/model.hpp"
+#include "flux_tables.hpp"
 #include "mech/run.hpp"
 #include "mech/settings_check.hpp"
 #include "options.hpp"
@@ -156,6 +157,19 @@ int run_command(int argc, char** argv) {
   TableColumn column;
   for (const std::string& name : m.monitored())
     if (species_column(m, model.component_names(), fixed, name, column)) monitored.push_back(column);
+  // --rates and --budget: their tables go beside --out.
+  if ((o.write_rates || !o.budgets.empty()) && o.out.empty())
+    problems.push_back(std::string(o.write_rates ? "--rates" : "--budget") +
+                       " writes its table beside the --out file: give --out FILE");
+  for (const std::string& species : o.budgets)
+    if (std::string p = budget_problem(model.component_names(), species); !p.empty()) problems.push_back(p);
+  std::vector<FluxTable> fluxes;
+  std::optional<FluxRows> flux_rows;
+  if (problems.empty() && (o.write_rates || !o.budgets.empty())) {
+    fluxes = flux_tables(compiled, model.component_names(), o.out, o.write_rates, o.budgets);
+    flux_rows.emplace(compiled, settings, fixed);
+    if (!flux_rows->problem().empty()) problems.push_back(flux_rows->problem());
+  }
   if (!problems.empty()) {
     for (const std::string& p : problems) std::fprintf(stderr, "kinsim: %s\n", p.c_str());
     return EXIT_BAD_INPUT;
@@ -165,12 +179,14 @@ int run_command(int argc, char** argv) {
     std::fprintf(stderr, "kinsim: %s\n", format_missing(format, o.out).c_str());
     return EXIT_BAD_INPUT;
   }
-  if (const double bytes = run_held_bytes(format, times.size(), columns.size()); bytes > MEMORY_LIMIT) {
+  std::size_t held_columns = columns.size();
+  for (const FluxTable& t : fluxes) held_columns += t.columns.size();
+  if (const double bytes = run_held_bytes(format, times.size(), held_columns); bytes > MEMORY_LIMIT) {
     char text[300];
     std::snprintf(text, sizeof text,
                   "--out %s: %zu rows of %zu columns would need about %.1f GB of memory until the %.*s file is "
                   "written, more than the %.0f GB a run may hold (CSV streams its rows)",
-                  o.out.c_str(), times.size(), columns.size(), bytes / 1e9, static_cast<int>(format.name.size()),
+                  o.out.c_str(), times.size(), held_columns, bytes / 1e9, static_cast<int>(format.name.size()),
                   format.name.data(), MEMORY_LIMIT / 1e9);
     return usage_error(text);
   }
@@ -184,7 +200,9 @@ int run_command(int argc, char** argv) {
   // Declared before the files, so that it is let go only after their last byte.
   std::optional<platform::WriteSignalsHeld> signals_held;
   OutputFiles outputs;
-  if (const int status = outputs.open(files_read(m), {o.out, o.plot}); status != EXIT_OK) return status;
+  std::vector<std::string> paths = {o.out, o.plot};
+  for (const FluxTable& t : fluxes) paths.push_back(t.path);
+  if (const int status = outputs.open(files_read(m), paths); status != EXIT_OK) return status;
   if (outputs.writes_a_pipe()) signals_held.emplace();
   const std::string shown = o.out.empty() ? "standard output" : o.out;
   auto write_failed = [&](const std::string& failure) {
@@ -197,13 +215,26 @@ int run_command(int argc, char** argv) {
   };
   std::FILE* file = outputs.start(OUT);
   if (file == nullptr) return cannot_write();
-  const RunFile header{.columns = std::move(columns), .units = units, .mechanism_name = m.file_name(),
+  const RunFile header{.columns = std::move(columns), .units = units, .quantity = "", .mechanism_name = m.file_name(),
                        .mechanism_sha256 = mechanism_sha256(m),
                        .settings_json = settings_json(settings, o.include_dirs, {}, 1),
                        .version = KINSIM_VERSION};
   std::string failure;
   const std::unique_ptr<RunWriter> table = format.run(file, shown, header, failure);
   if (!table) return write_failed(failure);
+  std::vector<std::unique_ptr<RunWriter>> flux_writers;
+  for (std::size_t i = 0; i < fluxes.size(); ++i) {
+    std::FILE* extra = outputs.start(2 + i);
+    if (extra == nullptr) return write_failed("cannot write " + fluxes[i].path + ": " + std::strerror(errno));
+    const RunFile about{.columns = fluxes[i].columns, .units = units,
+                        .quantity = fluxes[i].budget ? "budget of " + m.species()[*fluxes[i].budget] : "reaction rates",
+                        .mechanism_name = header.mechanism_name, .mechanism_sha256 = header.mechanism_sha256,
+                        .settings_json = header.settings_json, .version = header.version};
+    flux_writers.push_back(format.run(extra, fluxes[i].path, about, failure));
+    if (!flux_writers.back()) return write_failed(failure);
+  }
+  std::vector<double> flux_values;
+  std::size_t flux_failed = fluxes.size();  // the table whose write failed, if one did
 
   // 3. The run, each row written as it comes.
   PlotData plot;
@@ -216,6 +247,13 @@ int run_command(int argc, char** argv) {
   bool writing = true;
   const mech::RunResult result = mech::run(compiled, totals, settings, [&](double t, std::span<const double> y) {
     if (!table->row(t, y)) return writing = false;
+    for (std::size_t i = 0; i < fluxes.size(); ++i) {
+      flux_rows->row(fluxes[i], t, y, flux_values);
+      if (!flux_writers[i]->row(t, flux_values)) {
+        flux_failed = i;
+        return false;
+      }
+    }
     if (!o.plot.empty()) {
       plot.values.push_back(t);
       for (const TableColumn& c : header.columns) plot.values.push_back(table_value(c, y, units));
@@ -226,9 +264,15 @@ int run_command(int argc, char** argv) {
     return true;
   }, [&](double t) { progress.update(t); });
   progress.finish();
+  if (flux_failed < fluxes.size())
+    return write_failed("cannot write " + fluxes[flux_failed].path + ": " + std::strerror(errno));
   if (!writing) return cannot_write();
   if (failure = table->finish(); !failure.empty()) return write_failed(failure);
   if (!outputs.close(OUT)) return cannot_write();
+  for (std::size_t i = 0; i < fluxes.size(); ++i) {
+    if (failure = flux_writers[i]->finish(); !failure.empty()) return write_failed(failure);
+    if (!outputs.close(2 + i)) return write_failed("cannot write " + fluxes[i].path + ": " + std::strerror(errno));
+  }
 
   // 4. The summary, then the end of a failed run, then the picture.
   std::fputs(summary_text(result, totals, ending).c_str(), stderr);

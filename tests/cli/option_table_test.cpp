@@ -55,6 +55,7 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
       {"--plot", "t.png", [](auto& o) { return o.plot == "t.png"; }},
       {"--units", "ppm", [](auto& o) { return o.units == "ppm"; }},
       {"--air", "2.5e19", [](auto& o) { return o.air == 2.5e19; }},
+      {"--budget", "O3,NO", [](auto& o) { return o.budgets == std::vector<std::string>{"O3", "NO"}; }},
       {"--include-dir", "lib", [](auto& o) { return o.include_dirs == std::vector<std::string>{"lib"}; }},
       {"--pressure", "850", [](auto& o) { return o.environment.pressure == 850.0; }},
       {"--rh", "80", [](auto& o) { return o.environment.relative_humidity == 80.0; }},
@@ -72,7 +73,12 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
     EXPECT_EQ(read(cli::read_run_options, {std::string(row.name) + "=" + row.value}, joined), "") << row.name;
     EXPECT_TRUE(row.kept(joined)) << row.name << "=" << row.value;
   }
-  EXPECT_EQ(std::size(rows), cli::run_options().size()) << "every option of run has a row";
+  // --rates is a switch: no value in either form
+  cli::RunOptions switched;
+  EXPECT_EQ(read(cli::read_run_options, {"--rates"}, switched), "");
+  EXPECT_TRUE(switched.write_rates);
+  EXPECT_NE(read(cli::read_run_options, {"--rates=yes"}, switched), "");
+  EXPECT_EQ(std::size(rows) + 1, cli::run_options().size()) << "every option of run has a row";
 }
 
 TEST(OptionTable, DefaultsAreThoseOfTheRunSettings) {
