@@ -20,13 +20,13 @@ from .budget import Budget
 from .ensemble import EnsembleResult, ensemble
 from .errors import KinsimError, MechanismError, SolverError
 from .mechanism import Diagnostic, Mechanism
-from .reaction import Reaction
+from .reaction import Reaction, Species
 from .result import Result
 
 RunSettings = _kinsim.RunSettings
 __version__ = _kinsim.__version__
 
-__all__ = ["Mechanism", "Diagnostic", "Reaction", "Result", "Budget", "EnsembleResult", "RunSettings", "ensemble",
+__all__ = ["Mechanism", "Diagnostic", "Reaction", "Species", "Result", "Budget", "EnsembleResult", "RunSettings", "ensemble",
            "solve", "KinsimError", "MechanismError", "SolverError", "__version__"]
 
 

@@ -12,7 +12,7 @@ from ._settings import settings_record
 from ._times import default_times
 from ._units import air_for, mixing_ratio, units_factor
 from .errors import MechanismError, SolverError
-from .reaction import Reaction
+from .reaction import Reaction, Species
 from .result import Result
 
 
@@ -139,8 +139,21 @@ class Mechanism:
 
     @property
     def species(self):
-        """The variable species (the state), in the order of the file's equations."""
-        return self._handle.species
+        """The variable species (the state), in the order of the file's
+        equations: each a kinsim.Species, a str (its name) that also says
+        its composition, as #DEFVAR declares it."""
+        cached = self.__dict__.get("_species")
+        if cached is None:
+            variable, _ = self._handle.compositions
+            cached = [Species(name, atoms, False) for name, atoms in zip(self._handle.species, variable)]
+            self._species = cached
+        return list(cached)
+
+    @property
+    def fixed_species(self):
+        """The fixed species (#DEFFIX, #SETFIX) as kinsim.Species, in order."""
+        _, fixed = self._handle.compositions
+        return [Species(name, atoms, True) for name, atoms in zip(self._handle.fixed_species, fixed)]
 
     @property
     def tags(self):

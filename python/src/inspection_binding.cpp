@@ -185,6 +185,22 @@ void add_inspection(py::class_<MechanismHandle>& c) {
                                const auto f = h.mechanism().fixed_species();
                                return std::vector<std::string>(f.begin(), f.end());
                              })
+      .def_property_readonly("compositions",
+                             [](const MechanismHandle& h) {
+                               // [(variable species' atoms), (fixed species' atoms)], each
+                               // a list per species of (atom, count) as declared.
+                               const mech::Mechanism& m = h.mechanism();
+                               auto atoms = [](std::span<const mech::Atoms> a) {
+                                 py::list out;
+                                 for (const mech::Atoms& x : a) out.append(py::make_tuple(x.atom, x.count));
+                                 return out;
+                               };
+                               py::list variable, fixed;
+                               for (std::size_t s = 0; s < m.species().size(); ++s) variable.append(atoms(m.composition(s)));
+                               for (std::size_t f = 0; f < m.fixed_species().size(); ++f)
+                                 fixed.append(atoms(m.fixed_composition(f)));
+                               return py::make_tuple(variable, fixed);
+                             })
       .def_property_readonly("fixed_values",
                              [](const MechanismHandle& h) {
                                const auto v = h.mechanism().fixed_values();
