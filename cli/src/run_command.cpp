@@ -222,14 +222,17 @@ int run_command(int argc, char** argv) {
   std::string failure;
   const std::unique_ptr<RunWriter> table = format.run(file, shown, header, failure);
   if (!table) return write_failed(failure);
+  // A writer may keep its RunFile until it finishes: each stays here, in place.
+  std::vector<RunFile> flux_files;
+  flux_files.reserve(fluxes.size());
   std::vector<std::unique_ptr<RunWriter>> flux_writers;
   for (std::size_t i = 0; i < fluxes.size(); ++i) {
     std::FILE* extra = outputs.start(2 + i);
     if (extra == nullptr) return write_failed("cannot write " + fluxes[i].path + ": " + std::strerror(errno));
-    const RunFile about{.columns = fluxes[i].columns, .units = units,
+    const RunFile& about = flux_files.emplace_back(RunFile{.columns = fluxes[i].columns, .units = units,
                         .quantity = fluxes[i].budget ? "budget of " + m.species()[*fluxes[i].budget] : "reaction rates",
                         .mechanism_name = header.mechanism_name, .mechanism_sha256 = header.mechanism_sha256,
-                        .settings_json = header.settings_json, .version = header.version};
+                        .settings_json = header.settings_json, .version = header.version});
     flux_writers.push_back(format.run(extra, fluxes[i].path, about, failure));
     if (!flux_writers.back()) return write_failed(failure);
   }

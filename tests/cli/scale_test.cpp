@@ -23,8 +23,9 @@ std::vector<std::string> rows(const cli_test::Outcome& o) {
   return out;
 }
 
-std::vector<std::string> run(const std::vector<std::string>& options) {
-  const auto dir = cli_test::fresh_dir("scale");
+// In a directory of the test's own (dir): tests run side by side.
+std::vector<std::string> run(const std::string& dir_name, const std::vector<std::string>& options) {
+  const auto dir = cli_test::fresh_dir(dir_name);
   std::vector<std::string> args = {"run", example("kinsim"), "--to", "1", "--every", "0.25"};
   args.insert(args.end(), options.begin(), options.end());
   const auto o = kinsim(dir, args);
@@ -33,13 +34,13 @@ std::vector<std::string> run(const std::vector<std::string>& options) {
 }
 
 TEST(CliScale, AFactorIsTheCoefficientMultipliedByHand) {
-  const auto plain = run({});
+  const auto plain = run("scale", {});
   // k1 is 0.2 in the file: twice it is 0.4 to the bit.
-  EXPECT_EQ(run({"--scale", "k1=2"}), run({"--rate", "k1=0.4"}));
-  EXPECT_NE(run({"--scale", "k1=2"}), plain);
-  EXPECT_EQ(run({"--scale", "k*=1"}), plain);
+  EXPECT_EQ(run("scale", {"--scale", "k1=2"}), run("scale", {"--rate", "k1=0.4"}));
+  EXPECT_NE(run("scale", {"--scale", "k1=2"}), plain);
+  EXPECT_EQ(run("scale", {"--scale", "k*=1"}), plain);
   // the later entry wins where two match
-  EXPECT_EQ(run({"--scale", "k*=3,k1=2", "--scale", "k2=1,k3=1"}), run({"--rate", "k1=0.4"}));
+  EXPECT_EQ(run("scale", {"--scale", "k*=3,k1=2", "--scale", "k2=1,k3=1"}), run("scale", {"--rate", "k1=0.4"}));
 }
 
 TEST(CliScale, ASweepOfAFactorRunsEachCaseAsARunWithIt) {
@@ -55,7 +56,7 @@ TEST(CliScale, ASweepOfAFactorRunsEachCaseAsARunWithIt) {
     std::vector<std::string> cases;
     for (const std::string& line : table)
       if (line.starts_with(prefix)) cases.push_back(line.substr(std::string(prefix).size()));
-    auto single = run({"--scale", std::string("k*=") + factor});
+    auto single = run("scale_sweep_single", {"--scale", std::string("k*=") + factor});
     single.erase(single.begin());  // its header
     EXPECT_EQ(cases, single) << factor;
   }
