@@ -169,6 +169,15 @@ constexpr std::array SHARED = {
              for (const auto& p : pairs) o.rates.push_back({p.name, p.value});
              return true;
            }},
+    Option{.name = "--scale", .value = "TAG=F,...",
+           .help = "multiply rate coefficients by F, by reaction tag or a\n"
+                   "glob of tags ('R1*'), keeping their dependence on time\n"
+                   "and state (--rate replaces one by a constant); the last\n"
+                   "that matches a reaction wins",
+           .repeats = true,
+           .read = [](O& o, std::string_view name, const std::string& value, std::string& error) {
+             return name_values(name, value, o.multipliers, nullptr, error);
+           }},
     Option{.name = "--species", .value = "A,B", .help = "the columns to write (default: every species, in\nfile order)",
            .read = store<&O::species, name_list>},
     LINEAR,
@@ -200,6 +209,21 @@ constexpr std::array RUN_OWN = {
            }},
     Option{.name = "--air", .value = "N", .help = "the air density for --units, in molecules cm-3",
            .read = store<&O::air, optional_number>},
+    Option{.name = "--rates", .value = "",
+           .help = "also write every reaction's rate (its flux, the table's\n"
+                   "units per second) at each row to OUT.rates.SUFFIX beside\n"
+                   "--out FILE (run.csv: run.rates.csv), in its format",
+           .read = [](O& o, std::string_view, const std::string&, std::string&) { return o.write_rates = true; }},
+    Option{.name = "--budget", .value = "SPECIES,...",
+           .help = "also write each species' production and loss by\n"
+                   "reaction (net change times rate; then net, its\n"
+                   "derivative, which they sum to) beside --out FILE, to\n"
+                   "OUT.budget-SPECIES.SUFFIX",
+           .repeats = true,
+           .read = [](O& o, std::string_view, const std::string& value, std::string&) {
+             for (const std::string& s : split(value, ',')) o.budgets.push_back(s);
+             return true;
+           }},
 };
 
 constexpr std::array SWEEP_OWN = {
@@ -207,7 +231,9 @@ constexpr std::array SWEEP_OWN = {
            .help = "COUNT values from FROM to TO, equal steps or, with :log,\n"
                    "equal ratios. NAME: TEMP, rtol, atol, a species (its\n"
                    "initial value), a reaction's tag (its rate coefficient),\n"
-                   "or init:SPECIES / rate:TAG. Several --vary make a grid,\n"
+                   "or init:SPECIES / rate:TAG; scale:TAG multiplies the\n"
+                   "coefficients of a tag or glob (as --scale). Several\n"
+                   "--vary make a grid,\n"
                    "the first varying slowest.",
            .repeats = true, .read = store<&O::vary, add_text>},
     Option{.name = "--threads", .value = "N", .help = "threads of the pool (default: one per core)",

@@ -110,7 +110,10 @@ bool fill_sweep(hid_t f, const SweepData& d) {
 bool fill_run(hid_t f, const RunFile& run, const HeldRun& rows) {
   std::vector<std::string> names;
   for (const TableColumn& c : run.columns) names.push_back(c.name);
-  return attribute(f, "units", units_text(run.units)) && attribute(f, "mechanism_name", run.mechanism_name) &&
+  // A table of rates (--rates, --budget): the same units per second.
+  const std::string units = units_text(run.units) + (run.quantity.empty() ? "" : " per second");
+  return attribute(f, "units", units) && (run.quantity.empty() || attribute(f, "quantity", run.quantity)) &&
+         attribute(f, "mechanism_name", run.mechanism_name) &&
          attribute(f, "mechanism_sha256", run.mechanism_sha256) && attribute(f, "settings", run.settings_json) &&
          attribute(f, "kinsim_version", run.version) && doubles(f, "t", rows.times, {rows.times.size()}) &&
          doubles(f, "y", rows.values, {rows.times.size(), names.size()}) && strings(f, "species", names);

@@ -77,8 +77,14 @@ bool fill_run(int nc, const RunFile& run, const HeldRun& rows) {
   std::vector<std::string> names;
   for (const TableColumn& c : run.columns) names.push_back(c.name);
   int time_dim = 0, species_dim = 0, time = 0, species = 0, y = 0;
-  const std::string concentration = run.units ? "mole fraction in air (" + run.units->name + ")"
-                                              : "number concentration of molecules";
+  std::string concentration = run.units ? "mole fraction in air (" + run.units->name + ")"
+                                        : "number concentration of molecules";
+  std::string units = concentration_units(run.units);
+  // A table of rates (--rates, --budget): the same units per second.
+  if (!run.quantity.empty()) {
+    concentration = run.quantity + ": change of the " + concentration + " per second";
+    units += " s-1";
+  }
   bool ok = global_attributes(nc, "kinsim run of " + run.mechanism_name, run.mechanism_name, run.mechanism_sha256,
                               run.settings_json, run.version) &&
             text_attribute(nc, NC_GLOBAL, "units", units_text(run.units)) &&
@@ -87,8 +93,7 @@ bool fill_run(int nc, const RunFile& run, const HeldRun& rows) {
             variable(nc, "time", NC_DOUBLE, {time_dim}, "s", "time", time) &&
             text_attribute(nc, time, "axis", "T") &&
             variable(nc, "species", NC_STRING, {species_dim}, "", "species", species) &&
-            variable(nc, "concentration", NC_DOUBLE, {time_dim, species_dim}, concentration_units(run.units),
-                     concentration, y) &&
+            variable(nc, "concentration", NC_DOUBLE, {time_dim, species_dim}, units, concentration, y) &&
             call(nc_enddef(nc));
   return ok && call(nc_put_var_double(nc, time, rows.times.data())) && put_strings(nc, species, names) &&
          call(nc_put_var_double(nc, y, rows.values.data()));

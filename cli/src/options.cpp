@@ -17,6 +17,7 @@ mech::RunSettings run_settings(const RunOptions& o, const std::vector<double>& t
   settings.temperature = o.temperature;
   settings.initial = o.initial;
   settings.rates = o.rates;
+  settings.multipliers = o.multipliers;
   settings.environment = o.environment;
   settings.definitions = o.definitions;
   settings.linear = o.linear;

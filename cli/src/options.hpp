@@ -27,6 +27,7 @@ struct RunOptions {
   std::optional<double> temperature;
   std::vector<mech::NamedValue> initial;
   std::vector<mech::RateOverride> rates;
+  std::vector<mech::NamedValue> multipliers;  // --scale, in order
   mech::EnvironmentSettings environment;       // --pressure, --rh, --lat, --lon, --date
   std::vector<mech::QuantityText> definitions;  // --define, in order
   std::string out;   // empty: standard output
@@ -39,6 +40,8 @@ struct RunOptions {
   bool strict = false;                    // check's: every warning is an error
   std::string units;                      // run's --units: "ppb", "ppm" or empty for the file's
   std::optional<double> air;              // run's --air: molecules cm-3
+  bool write_rates = false;               // run's --rates: every reaction's rate, beside --out
+  std::vector<std::string> budgets;       // run's --budget: species whose budgets go beside --out
   mech::Linear linear = mech::Linear::automatic;  // --linear
   ode::Method method = ode::Method::rodas5p;      // --method
 };

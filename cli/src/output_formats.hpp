@@ -28,6 +28,10 @@ namespace cli {
 struct RunFile {
   std::vector<TableColumn> columns;
   std::optional<TableUnits> units;  // empty: the file's own units
+  // "" for the state's concentrations; else what the columns are, per
+  // second ("reaction rates", "budget of O3"): files that label their
+  // values say so, with the units per second.
+  std::string quantity;
   std::string mechanism_name;
   std::string mechanism_sha256;
   std::string settings_json;

@@ -12,6 +12,8 @@
 #include "mech/compiled.hpp"
 #include "mech/conservation.hpp"
 #include "mech/default_atol.hpp"
+#include "mech/model.hpp"
+#include "flux_tables.hpp"
 #include "mech/run.hpp"
 #include "mech/settings_check.hpp"
 #include "options.hpp"
@@ -45,11 +47,12 @@ std::vector<double> fixed_values(const mech::Mechanism& m, const RunOptions& o) 
   return values;
 }
 
-// The column of the species `name`, variable or fixed; false when there is none.
-bool species_column(const mech::Mechanism& m, std::span<const double> fixed, const std::string& name,
-                    TableColumn& column) {
+// The column of the species `name`, a component of the run's state
+// (components: the model's names) or fixed; false when there is none.
+bool species_column(const mech::Mechanism& m, std::span<const std::string> components, std::span<const double> fixed,
+                    const std::string& name, TableColumn& column) {
   column.name = name;
-  if (const auto s = m.species_index(name)) {
+  if (const auto s = component_index(components, name)) {
     column.state = *s;
     return true;
   }
@@ -62,20 +65,21 @@ bool species_column(const mech::Mechanism& m, std::span<const double> fixed, con
 }
 
 // The table's columns: --species, else those #LOOKAT names, else every
-// variable species in file order.
-std::vector<TableColumn> table_columns(const mech::Mechanism& m, const RunOptions& o, std::span<const double> fixed,
+// component of the state in its order.
+std::vector<TableColumn> table_columns(const mech::Mechanism& m, std::span<const std::string> components,
+                                       const RunOptions& o, std::span<const double> fixed,
                                        std::vector<std::string>& problems) {
   std::vector<TableColumn> columns;
   TableColumn column;
   if (o.species) {
     for (const std::string& name : *o.species) {
       if (name.find_first_of("*?[") != std::string::npos) {
-        // A glob: the variable species it matches, in file order.
+        // A glob: the components it matches, in their order.
         std::vector<std::size_t> matched;
-        species_columns(m, std::span<const std::string>(&name, 1), matched, problems);
+        species_columns(components, std::span<const std::string>(&name, 1), matched, problems);
         for (const std::size_t i : matched)
-          if (species_column(m, fixed, m.species()[i], column)) columns.push_back(column);
-      } else if (species_column(m, fixed, name, column)) {
+          if (species_column(m, components, fixed, components[i], column)) columns.push_back(column);
+      } else if (species_column(m, components, fixed, name, column)) {
         columns.push_back(column);
       } else {
         problems.push_back("--species: the mechanism has no species '" + name + "'");
@@ -83,10 +87,10 @@ std::vector<TableColumn> table_columns(const mech::Mechanism& m, const RunOption
     }
   } else if (!m.looked_at().empty()) {
     for (const std::string& name : m.looked_at())
-      if (species_column(m, fixed, name, column)) columns.push_back(column);
+      if (species_column(m, components, fixed, name, column)) columns.push_back(column);
   } else {
-    for (const std::string& name : m.species())
-      if (species_column(m, fixed, name, column)) columns.push_back(column);
+    for (const std::string& name : components)
+      if (species_column(m, components, fixed, name, column)) columns.push_back(column);
   }
   return columns;
 }
@@ -147,12 +151,27 @@ int run_command(int argc, char** argv) {
   const mech::RunSettings settings = run_settings(o, times);
   std::vector<std::string> problems = mech::messages(mech::check_settings(compiled, settings));
   const std::vector<double> fixed = fixed_values(m, o);
-  std::vector<TableColumn> columns = table_columns(m, o, fixed, problems);
+  // The columns are named after what the run integrates, not the file's species.
+  const mech::MechanismModel model(compiled);
+  std::vector<TableColumn> columns = table_columns(m, model.component_names(), o, fixed, problems);
   const std::optional<TableUnits> units = table_units(m, o, fixed, problems);
   std::vector<TableColumn> monitored;
   TableColumn column;
   for (const std::string& name : m.monitored())
-    if (species_column(m, fixed, name, column)) monitored.push_back(column);
+    if (species_column(m, model.component_names(), fixed, name, column)) monitored.push_back(column);
+  // --rates and --budget: their tables go beside --out.
+  if ((o.write_rates || !o.budgets.empty()) && o.out.empty())
+    problems.push_back(std::string(o.write_rates ? "--rates" : "--budget") +
+                       " writes its table beside the --out file: give --out FILE");
+  for (const std::string& species : o.budgets)
+    if (std::string p = budget_problem(model.component_names(), species); !p.empty()) problems.push_back(p);
+  std::vector<FluxTable> fluxes;
+  std::optional<FluxRows> flux_rows;
+  if (problems.empty() && (o.write_rates || !o.budgets.empty())) {
+    fluxes = flux_tables(compiled, model.component_names(), o.out, o.write_rates, o.budgets);
+    flux_rows.emplace(compiled, settings, fixed);
+    if (!flux_rows->problem().empty()) problems.push_back(flux_rows->problem());
+  }
   if (!problems.empty()) {
     for (const std::string& p : problems) std::fprintf(stderr, "kinsim: %s\n", p.c_str());
     return EXIT_BAD_INPUT;
@@ -162,12 +181,14 @@ int run_command(int argc, char** argv) {
     std::fprintf(stderr, "kinsim: %s\n", format_missing(format, o.out).c_str());
     return EXIT_BAD_INPUT;
   }
-  if (const double bytes = run_held_bytes(format, times.size(), columns.size()); bytes > MEMORY_LIMIT) {
+  std::size_t held_columns = columns.size();
+  for (const FluxTable& t : fluxes) held_columns += t.columns.size();
+  if (const double bytes = run_held_bytes(format, times.size(), held_columns); bytes > MEMORY_LIMIT) {
     char text[300];
     std::snprintf(text, sizeof text,
                   "--out %s: %zu rows of %zu columns would need about %.1f GB of memory until the %.*s file is "
                   "written, more than the %.0f GB a run may hold (CSV streams its rows)",
-                  o.out.c_str(), times.size(), columns.size(), bytes / 1e9, static_cast<int>(format.name.size()),
+                  o.out.c_str(), times.size(), held_columns, bytes / 1e9, static_cast<int>(format.name.size()),
                   format.name.data(), MEMORY_LIMIT / 1e9);
     return usage_error(text);
   }
@@ -181,7 +202,9 @@ int run_command(int argc, char** argv) {
   // Declared before the files, so that it is let go only after their last byte.
   std::optional<platform::WriteSignalsHeld> signals_held;
   OutputFiles outputs;
-  if (const int status = outputs.open(files_read(m), {o.out, o.plot}); status != EXIT_OK) return status;
+  std::vector<std::string> paths = {o.out, o.plot};
+  for (const FluxTable& t : fluxes) paths.push_back(t.path);
+  if (const int status = outputs.open(files_read(m), paths); status != EXIT_OK) return status;
   if (outputs.writes_a_pipe()) signals_held.emplace();
   const std::string shown = o.out.empty() ? "standard output" : o.out;
   auto write_failed = [&](const std::string& failure) {
@@ -194,13 +217,29 @@ int run_command(int argc, char** argv) {
   };
   std::FILE* file = outputs.start(OUT);
   if (file == nullptr) return cannot_write();
-  const RunFile header{.columns = std::move(columns), .units = units, .mechanism_name = m.file_name(),
+  const RunFile header{.columns = std::move(columns), .units = units, .quantity = "", .mechanism_name = m.file_name(),
                        .mechanism_sha256 = mechanism_sha256(m),
                        .settings_json = settings_json(settings, o.include_dirs, {}, 1),
                        .version = KINSIM_VERSION};
   std::string failure;
   const std::unique_ptr<RunWriter> table = format.run(file, shown, header, failure);
   if (!table) return write_failed(failure);
+  // A writer may keep its RunFile until it finishes: each stays here, in place.
+  std::vector<RunFile> flux_files;
+  flux_files.reserve(fluxes.size());
+  std::vector<std::unique_ptr<RunWriter>> flux_writers;
+  for (std::size_t i = 0; i < fluxes.size(); ++i) {
+    std::FILE* extra = outputs.start(2 + i);
+    if (extra == nullptr) return write_failed("cannot write " + fluxes[i].path + ": " + std::strerror(errno));
+    const RunFile& about = flux_files.emplace_back(RunFile{.columns = fluxes[i].columns, .units = units,
+                        .quantity = fluxes[i].budget ? "budget of " + m.species()[*fluxes[i].budget] : "reaction rates",
+                        .mechanism_name = header.mechanism_name, .mechanism_sha256 = header.mechanism_sha256,
+                        .settings_json = header.settings_json, .version = header.version});
+    flux_writers.push_back(format.run(extra, fluxes[i].path, about, failure));
+    if (!flux_writers.back()) return write_failed(failure);
+  }
+  std::vector<double> flux_values;
+  std::size_t flux_failed = fluxes.size();  // the table whose write failed, if one did
 
   // 3. The run, each row written as it comes.
   PlotData plot;
@@ -213,6 +252,13 @@ int run_command(int argc, char** argv) {
   bool writing = true;
   const mech::RunResult result = mech::run(compiled, totals, settings, [&](double t, std::span<const double> y) {
     if (!table->row(t, y)) return writing = false;
+    for (std::size_t i = 0; i < fluxes.size(); ++i) {
+      flux_rows->row(fluxes[i], t, y, flux_values);
+      if (!flux_writers[i]->row(t, flux_values)) {
+        flux_failed = i;
+        return false;
+      }
+    }
     if (!o.plot.empty()) {
       plot.values.push_back(t);
       for (const TableColumn& c : header.columns) plot.values.push_back(table_value(c, y, units));
@@ -223,9 +269,15 @@ int run_command(int argc, char** argv) {
     return true;
   }, [&](double t) { progress.update(t); });
   progress.finish();
+  if (flux_failed < fluxes.size())
+    return write_failed("cannot write " + fluxes[flux_failed].path + ": " + std::strerror(errno));
   if (!writing) return cannot_write();
   if (failure = table->finish(); !failure.empty()) return write_failed(failure);
   if (!outputs.close(OUT)) return cannot_write();
+  for (std::size_t i = 0; i < fluxes.size(); ++i) {
+    if (failure = flux_writers[i]->finish(); !failure.empty()) return write_failed(failure);
+    if (!outputs.close(2 + i)) return write_failed("cannot write " + fluxes[i].path + ": " + std::strerror(errno));
+  }
 
   // 4. The summary, then the end of a failed run, then the picture.
   std::fputs(summary_text(result, totals, ending).c_str(), stderr);

@@ -19,6 +19,7 @@
 #include "ensemble/mechanism_ensemble.hpp"
 #include "help.hpp"
 #include "mech/compiled.hpp"
+#include "mech/model.hpp"
 #include "mech/run.hpp"
 #include "mech/settings_check.hpp"
 #include "options.hpp"
@@ -105,11 +106,14 @@ int sweep_command(int argc, char** argv) {
   const mech::RunSettings settings = run_settings(o, times);
   std::vector<std::string> problems =
       mech::messages(mech::check_settings(compiled, settings, o.threads == 0 ? std::nullopt : std::optional<long>(o.threads)));
+  // The columns are named after what the runs integrate, not the file's species.
+  const mech::MechanismModel model(compiled);
+  const std::span<const std::string> components = model.component_names();
   std::vector<std::size_t> written;
   if (o.species) {
-    species_columns(m, *o.species, written, problems);
+    species_columns(components, *o.species, written, problems);
   } else {
-    for (std::size_t i = 0; i < m.species().size(); ++i) written.push_back(i);
+    for (std::size_t i = 0; i < components.size(); ++i) written.push_back(i);
   }
   if (!problems.empty()) {
     for (const std::string& p : problems) std::fprintf(stderr, "kinsim: %s\n", p.c_str());
@@ -151,7 +155,7 @@ int sweep_command(int argc, char** argv) {
   data.mechanism_sources = mechanism_sources_json(m);
   data.settings_json = settings_json(settings, o.include_dirs, vary, pool, cases);
   data.version = KINSIM_VERSION;
-  data.species.assign(m.species().begin(), m.species().end());
+  data.species.assign(components.begin(), components.end());
   data.written = std::move(written);
   std::string failure = format.sweep(file, shown, data);
   if (failure.empty() && !outputs.close(0)) failure = "cannot write " + shown + ": " + std::strerror(errno);

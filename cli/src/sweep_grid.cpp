@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "mech/multipliers.hpp"
 #include "options.hpp"
 
 namespace cli {
@@ -45,6 +46,16 @@ bool name_axis(const std::string& name, const mech::Mechanism& m, SweepAxis& axi
   }
   if (name.rfind("init:", 0) == 0) return species(name.substr(5));
   if (name.rfind("rate:", 0) == 0) return tag(name.substr(5));
+  if (name.rfind("scale:", 0) == 0) {
+    axis.kind = Kind::multiplier;
+    axis.name = name.substr(6);
+    axis.column = name;
+    if (std::string e = mech::multiplier_problem(m, {axis.name, 1.0}); !e.empty()) {
+      error = "--vary: " + e;
+      return false;
+    }
+    return true;
+  }
   const bool a_species = is_species(name);
   const bool is_tag = m.reaction_index(name).has_value();
   if (a_species && is_tag) {
@@ -53,7 +64,8 @@ bool name_axis(const std::string& name, const mech::Mechanism& m, SweepAxis& axi
   }
   if (a_species) return species(name);
   if (is_tag) return tag(name);
-  error = "--vary: '" + name + "' is not TEMP, rtol, atol, a species or a reaction tag of the mechanism";
+  error = "--vary: '" + name + "' is not TEMP, rtol, atol, a species or a reaction tag of the mechanism"
+          " (or init:SPECIES, rate:TAG, scale:TAG)";
   return false;
 }
 
@@ -122,6 +134,7 @@ ensemble::Case grid_case(const std::vector<SweepAxis>& axes, std::size_t k, std:
       case SweepAxis::Kind::atol: c.atol = v; break;
       case SweepAxis::Kind::initial: c.initial.push_back({axis.name, v}); break;
       case SweepAxis::Kind::rate: c.rates.push_back({axis.name, v}); break;
+      case SweepAxis::Kind::multiplier: c.multipliers.push_back({axis.name, v}); break;
     }
   }
   return c;

@@ -4,7 +4,8 @@
 //
 // NAME is TEMP (the temperature), rtol, atol, init:SPECIES (an initial
 // value, or the value a fixed species is held at), rate:TAG (a rate
-// coefficient), or a bare name: a species (variable or fixed) of the
+// coefficient), scale:TAG (a multiplier on the coefficients of the
+// reactions a tag or a glob of tags names, after --scale's), or a bare name: a species (variable or fixed) of the
 // mechanism or a reaction's tag, whichever it is (both is an error that
 // asks for the prefix). Values are FROM + i * (TO - FROM) / (COUNT - 1),
 // the last one TO itself (as numpy's linspace); with :log, FROM * (TO /
@@ -23,10 +24,10 @@ namespace cli {
 inline constexpr std::size_t MAX_CASES = 10000000;
 
 struct SweepAxis {
-  enum class Kind { temperature, rtol, atol, initial, rate };
+  enum class Kind { temperature, rtol, atol, initial, rate, multiplier };
   Kind kind;
-  std::string name;    // the species or tag of initial and rate
-  std::string column;  // TEMP, rtol, atol, init:NAME, rate:TAG
+  std::string name;    // the species or tag of initial and rate, the tag or glob of multiplier
+  std::string column;  // TEMP, rtol, atol, init:NAME, rate:TAG, scale:TAG
   std::vector<double> values;
 };
 

@@ -28,6 +28,15 @@ std::string definitions(const std::vector<mech::QuantityText>& given) {
   return json::array(pairs);
 }
 
+// [["TAG or glob", factor], ...] in the order given, which decides where
+// two match one reaction; null when there are none.
+std::string multipliers(const std::vector<mech::NamedValue>& given) {
+  if (given.empty()) return "null";
+  std::vector<std::string> pairs;
+  for (const mech::NamedValue& m : given) pairs.push_back(json::array({json::quoted(m.name), json::number(m.value)}));
+  return json::array(pairs);
+}
+
 std::string environment(const mech::EnvironmentSettings& e) {
   return json::object({
       {"date", json::number(e.date)},
@@ -71,6 +80,7 @@ std::string settings_json(const mech::RunSettings& s, const std::vector<std::str
       {"linear", json::quoted(mech::linear_name(s.linear))},
       {"max_steps", json::number(s.max_steps)},
       {"method", json::quoted(ode::method_key(method_run(s, cases)))},
+      {"multipliers", multipliers(s.multipliers)},
       {"rates", by_name(s.rates)},
       {"rtol", json::number(s.rtol)},
       {"t0", json::number(s.t0)},

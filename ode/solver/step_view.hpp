@@ -20,6 +20,11 @@ class StepView {
   Real step() const { return t1_ - t0_; }
   std::span<const Real> state() const { return {y1_, n_}; }
   std::span<const Real> state_at_start() const { return {y0_, n_}; }
+  // The continuous extension's own terms w_1 .. w_k (k = dense_terms(), n
+  // values each, term by term): with both ends, all a copy of the step
+  // needs to give state_at() again after the step (a dense solution).
+  std::size_t dense_terms() const { return dense_terms_; }
+  std::span<const Real> terms() const { return {terms_, dense_terms_ * n_}; }
 
   // The continuous extension at t (inside the step) into out (size n):
   //   (1 - s) y0 + s (y1 + (1 - s) (w_1 + s (w_2 + ...))),  s = (t - t_start) / step.

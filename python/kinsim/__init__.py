@@ -21,13 +21,13 @@ from .budget import Budget
 from .ensemble import EnsembleResult, ensemble
 from .errors import KinsimError, MechanismError, SolverError
 from .mechanism import Diagnostic, Mechanism
-from .reaction import Reaction
+from .reaction import Reaction, Species
 from .result import Result
 
 RunSettings = _kinsim.RunSettings
 __version__ = _kinsim.__version__
 
-__all__ = ["Mechanism", "Diagnostic", "Reaction", "Result", "Budget", "EnsembleResult", "RunSettings", "ensemble",
+__all__ = ["Mechanism", "Diagnostic", "Reaction", "Species", "Result", "Budget", "EnsembleResult", "RunSettings", "ensemble",
            "solve", "KinsimError", "MechanismError", "SolverError", "__version__"]
 
 
@@ -47,8 +47,24 @@ def _component_names(names, n):
     return names
 
 
+def _with_args(f, args):
+    """f(t, y, *args) as a callable of (t, y), keeping solve_ivp's event
+    attributes (terminal, direction)."""
+    if f is None or not args:
+        return f
+
+    def bound(t, y):
+        return f(t, y, *args)
+
+    for name in ("terminal", "direction"):
+        if hasattr(f, name):
+            setattr(bound, name, getattr(f, name))
+    return bound
+
+
 def solve(fun, t_span, y0, t_eval=None, jac=None, rtol=1e-6, atol=1e-10, method="rodas5p",
-          first_step=0.0, max_step=0.0, max_steps=100000, autonomous=False, names=None, check=True):
+          first_step=0.0, max_step=0.0, max_steps=100000, autonomous=False, names=None, check=True,
+          events=None, dense_output=False, args=None):
     """Integrates y' = fun(t, y) from t_span[0] through the times t_eval
     (default: t_span[1] only) with the library's solver.
 
@@ -61,14 +77,38 @@ def solve(fun, t_span, y0, t_eval=None, jac=None, rtol=1e-6, atol=1e-10, method=
     difference quotient in t that each step otherwise takes. With
     check=True a failed integration raises SolverError, which carries the
     status and the partial result; with check=False it is returned.
+
+    As solve_ivp takes them: args, a tuple passed after (t, y) to fun, jac
+    and every event; events, a callable event(t, y) -> number or a list of
+    them, each crossing of zero located on the steps' continuous extension
+    (to about 4 ulp of t), with the optional attributes terminal (True:
+    stop at the first crossing; status "event_stop") and direction (> 0
+    rising crossings only, < 0 falling only); the result's t_events and
+    y_events hold, per event, the times and the states (one row each) of
+    its crossings (the first 10,000 of a solve). dense_output=True gives
+    the result a sol: sol(t) is the state at any t of the span reached, n
+    values for a number and one row per time for a sequence (as y, not
+    solve_ivp's transpose), from every accepted step's own continuous
+    extension, which the output rows come from too.
     """
     if names is not None:
         names = _component_names(names, np.size(y0))
-    raw = _kinsim.solve(fun, tuple(t_span), y0, t_eval, jac, rtol, atol, method, first_step, max_step,
-                        max_steps, autonomous)
+    if args is not None:
+        if not isinstance(args, (tuple, list)):
+            raise TypeError(f"args must be a tuple, found {type(args).__name__}")
+        args = tuple(args)
+    if events is not None and callable(events):
+        events = [events]
+    if events is not None:
+        events = [_with_args(e, args) for e in events]
+    raw = _kinsim.solve(_with_args(fun, args), tuple(t_span), y0, t_eval, _with_args(jac, args), rtol, atol, method,
+                        first_step, max_step, max_steps, autonomous, events, bool(dense_output))
     n = raw["y"].shape[1]
     result = Result(raw["t"], raw["y"], names if names is not None else [f"y{i}" for i in range(n)],
                     raw["status"], raw["message"], raw["t_reached"], raw["stats"])
+    result.t_events = raw["t_events"] if events is not None else None
+    result.y_events = raw["y_events"] if events is not None else None
+    result.sol = raw["sol"]
     if check and not result.ok:
         raise SolverError(result)
     return result

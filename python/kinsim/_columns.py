@@ -3,8 +3,9 @@
 
 
 def case_columns(cases):
-    """The cases as table columns: TEMP, init:NAME, rate:TAG, rtol, atol,
-    atol:NAME, each a list with None where a case does not set it."""
+    """The cases as table columns: TEMP, init:NAME, rate:TAG, scale:TAG
+    (a multiplier, by tag or glob, as `kinsim sweep --vary` names it), rtol, atol,
+    atol:NAME (atol also of an atol dict's "*"), each a list with None where a case does not set it."""
     names = []
     flat = []
     for case in cases:
@@ -12,10 +13,11 @@ def case_columns(cases):
         for key, value in case.items():
             if key == "temperature":
                 row["TEMP"] = value
-            elif key in ("initial", "rates") or (key == "atol" and isinstance(value, dict)):
-                prefix = {"initial": "init", "rates": "rate", "atol": "atol"}[key]
+            elif key in ("initial", "rates", "multipliers") or (key == "atol" and isinstance(value, dict)):
+                prefix = {"initial": "init", "rates": "rate", "multipliers": "scale", "atol": "atol"}[key]
                 for name, v in value.items():
-                    row[f"{prefix}:{name}"] = v
+                    # atol's "*" is every species not named: the column atol.
+                    row[prefix if (key, name) == ("atol", "*") else f"{prefix}:{name}"] = v
             else:
                 row[key] = value
         for name in row:

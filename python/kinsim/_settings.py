@@ -7,11 +7,16 @@ from . import _kinsim
 def settings_record(settings, keywords, mechanism=None):
     """A RunSettings from a RunSettings or from keywords, not both. From
     keywords without atol, the mechanism's default, which follows its units
-    as on the command line (Mechanism.default_atol); a RunSettings made by
-    hand keeps its own."""
+    as on the command line (Mechanism.default_atol), also for the species an
+    atol dict does not name (unless its key "*" gives theirs); a RunSettings
+    made by hand keeps its own."""
     if settings is None:
-        if mechanism is not None and "atol" not in keywords:
-            keywords = dict(keywords, atol=mechanism.default_atol)
+        if mechanism is not None:
+            atol = keywords.get("atol")
+            if atol is None:
+                keywords = dict(keywords, atol=mechanism.default_atol)
+            elif isinstance(atol, dict) and "*" not in atol:
+                keywords = dict(keywords, atol={"*": mechanism.default_atol, **atol})
         return _kinsim.RunSettings(**keywords)
     if not isinstance(settings, _kinsim.RunSettings):
         raise TypeError(f"settings must be a kinsim.RunSettings, found {type(settings).__name__}")

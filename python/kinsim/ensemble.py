@@ -10,7 +10,7 @@ from ._columns import case_columns
 from ._settings import settings_record
 from .result import OK_STATUSES, Result
 
-CASE_KEYS = ("temperature", "initial", "rates", "rtol", "atol")
+CASE_KEYS = ("temperature", "initial", "rates", "multipliers", "rtol", "atol")
 
 
 class EnsembleResult:
@@ -129,7 +129,7 @@ def check_cases(cases):
         unknown = set(case) - set(CASE_KEYS)
         if unknown:
             raise ValueError(f"case {i}: unknown key(s) {', '.join(sorted(unknown))}: "
-                             f"temperature, initial, rates, rtol or atol")
+                             f"temperature, initial, rates, multipliers, rtol or atol")
     return cases
 
 
@@ -197,7 +197,8 @@ def ensemble(mechanism, cases, times, threads=None, progress=True, settings=None
     EnsembleResult in case order.
 
     cases is a sequence of dicts, each with any of: temperature, initial
-    {species: value}, rates {tag: value}, rtol, atol (a number or {species:
+    {species: value}, rates {tag: value}, multipliers {tag or glob:
+    factor} (after the shared ones, a later entry winning), rtol, atol (a number or {species:
     value}); what a case leaves out comes from the shared settings
     (keywords or a kinsim.RunSettings, as for Mechanism.run) and then from
     the file. A shared setting out of

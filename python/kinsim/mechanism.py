@@ -12,7 +12,7 @@ from ._settings import settings_record
 from ._times import default_times
 from ._units import air_for, mixing_ratio, units_factor
 from .errors import MechanismError, SolverError
-from .reaction import Reaction
+from .reaction import Reaction, Species
 from .result import Result
 from .sensitivity import sensitivity as _sensitivity
 
@@ -146,8 +146,21 @@ class Mechanism:
 
     @property
     def species(self):
-        """The variable species (the state), in the order of the file's equations."""
-        return self._handle.species
+        """The variable species (the state), in the order of the file's
+        equations: each a kinsim.Species, a str (its name) that also says
+        its composition, as #DEFVAR declares it."""
+        cached = self.__dict__.get("_species")
+        if cached is None:
+            variable, _ = self._handle.compositions
+            cached = [Species(name, atoms, False) for name, atoms in zip(self._handle.species, variable)]
+            self._species = cached
+        return list(cached)
+
+    @property
+    def fixed_species(self):
+        """The fixed species (#DEFFIX, #SETFIX) as kinsim.Species, in order."""
+        _, fixed = self._handle.compositions
+        return [Species(name, atoms, True) for name, atoms in zip(self._handle.fixed_species, fixed)]
 
     @property
     def tags(self):
@@ -229,7 +242,7 @@ class Mechanism:
         """Every reaction's rate coefficient at time t (one number or an
         array of times): its expression at the temperature (default the
         mechanism's) and the environment of the settings, or the value
-        rates= gives it; coefficients of the state (RO2) at y, one state
+        rates= gives it, times the multiplier multipliers= gives it; coefficients of the state (RO2) at y, one state
         or one per time (default the initial values). One value per
         reaction, in the order of reactions; one row per time for an
         array t. Fixed reactants are not in them: the rate is k times
@@ -312,11 +325,17 @@ class Mechanism:
         The settings are keywords, or a kinsim.RunSettings made of them
         (not both); what is left out keeps the library's default
         (kinsim.RunSettings().as_dict() lists them): t0 (0); rtol (1e-6);
-        atol, one number for every species (1e-12) or a dict {species:
-        value} (the rest 1e-12); temperature, in place of the file's TEMP;
+        atol, one number for every species (default_atol) or a dict
+        {species: value} (the rest default_atol, or the value of its key
+        "*"); temperature, in place of the file's TEMP;
         initial {species: value}, in place of the file's initial values;
         rates {tag: value}, in place of the rate coefficients of the tagged
-        reactions; method ("rodas5p", "rodas4", "kaps_rentrop",
+        reactions; multipliers {tag or glob: factor}, a factor on the
+        coefficients of the reactions whose tags they match, which keeps
+        their dependence on time and state (a photolysis rate scaled stays
+        zero at night; a rate given by rates= is scaled too; a later entry
+        wins where two match; a name that matches no tag raises
+        ValueError naming it); method ("rodas5p", "rodas4", "kaps_rentrop",
         "cash_karp", in any case); max_steps (1000000); first_step, the
         solver's first trial step (0: estimated); define {quantity:
         expression}, the environment's quantities the rates read (M, O2,

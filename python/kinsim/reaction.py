@@ -1,4 +1,26 @@
-"""One reaction of a mechanism, as its file writes it."""
+"""One reaction of a mechanism, and one species, as its file writes them."""
+
+
+class Species(str):
+    """A species: its name (it is that str, so it stands wherever a name
+    does), fixed (declared in #DEFFIX or moved there by #SETFIX) and
+    composition, {atom: count} as #DEFVAR / #DEFFIX declare it (NO2 = N +
+    2O: {"N": 1.0, "O": 2.0}), the atoms the mass balance (#CHECK) reads;
+    empty when the file declares none or IGNORE. It prints as its name."""
+
+    __slots__ = ("composition", "fixed")
+
+    def __new__(cls, name, composition=(), fixed=False):
+        self = super().__new__(cls, name)
+        atoms = {}
+        for atom, count in (composition.items() if isinstance(composition, dict) else composition):
+            atoms[atom] = atoms.get(atom, 0.0) + float(count)
+        self.composition = atoms
+        self.fixed = bool(fixed)
+        return self
+
+    def __reduce__(self):
+        return (Species, (str(self), dict(self.composition), self.fixed))
 
 
 class Reaction:

@@ -15,6 +15,7 @@ namespace kinsim_python {
 namespace py = pybind11;
 
 void register_callables(py::module_& m);
+void register_dense_solution(py::module_& m);
 void register_mechanism(py::module_& m);
 void register_output(py::module_& m);
 void register_combustion(py::module_& m);  // combustion_binding.cpp

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "dense_solution.hpp"
 
 namespace kinsim_python {
 namespace {
@@ -27,7 +28,8 @@ using Vector = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 class PythonModel {
  public:
-  PythonModel(py::object fun, py::object jac, std::size_t n) : fun_(std::move(fun)), jac_(std::move(jac)), n_(n) {}
+  PythonModel(py::object fun, py::object jac, std::size_t n, py::list events = py::list())
+      : fun_(std::move(fun)), jac_(std::move(jac)), events_(std::move(events)), n_(n) {}
 
   bool has_jacobian() const { return !jac_.is_none(); }
 
@@ -61,6 +63,19 @@ class PythonModel {
         for (std::size_t j = 0; j < n_; ++j) J(i, j) = a[i * n_ + j];
     });
   }
+
+  // Every event function at (t, y) into values, as solve_ivp calls them:
+  // event(t, y) -> one number each.
+  void events(double t, std::span<const double> y, std::span<double> values) {
+    guarded(values, [&] {
+      const py::array_t<double> state = fresh_copy(y);
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const py::object returned = events_[k](t, state);
+        values[k] = number(returned, "events[" + std::to_string(k) + "](t, y)");
+      }
+    });
+  }
+  bool failed() const { return static_cast<bool>(failure_); }
 
   // Calls of the model made while this thread still held the GIL (none,
   // when the integration runs with the GIL released as it should).
@@ -104,6 +119,7 @@ class PythonModel {
   }
 
   py::object fun_, jac_;
+  py::list events_;
   std::size_t n_;
   std::exception_ptr failure_;
   long calls_holding_gil_ = 0;
@@ -127,9 +143,32 @@ void check_within_span(const std::vector<double>& times, double t0, double t1) {
     }
 }
 
+// events: None, or a list of callables, each with solve_ivp's optional
+// attributes terminal (a stop at its first crossing) and direction (the
+// sign of the slope that counts: > 0 rising, < 0 falling, 0 both).
+std::vector<ode::EventSpec> event_specs(const py::list& events) {
+  std::vector<ode::EventSpec> specs;
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    const py::handle e = events[k];
+    const std::string what = "events[" + std::to_string(k) + "]";
+    if (!PyCallable_Check(e.ptr())) throw py::type_error(what + " must be a callable event(t, y), found " + type_name(e));
+    ode::EventSpec spec;
+    if (py::hasattr(e, "terminal")) spec.terminal = py::bool_(e.attr("terminal"));
+    if (py::hasattr(e, "direction")) {
+      const double d = number(e.attr("direction"), what + ".direction");
+      spec.direction = d > 0 ? 1 : d < 0 ? -1 : 0;
+    }
+    specs.push_back(spec);
+  }
+  return specs;
+}
+
+// The most event crossings a solve records; later ones are located but not kept.
+constexpr std::size_t MAX_EVENT_RECORDS = 10000;
+
 py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_eval, py::object jac, double rtol,
                py::object atol, const std::string& method, double first_step, double max_step, long max_steps,
-               bool autonomous) {
+               bool autonomous, py::object events_in, bool dense_output) {
   if (py::len(t_span) != 2) throw py::value_error("t_span must be (t0, t1)");
   const double t0 = number(t_span[0], "t_span[0]");
   const double t1 = number(t_span[1], "t_span[1]");
@@ -138,6 +177,8 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
   if (n == 0) throw py::value_error("y0 must hold at least one value");
   std::vector<double> times = t_eval.is_none() ? std::vector<double>{t1} : as_vector(t_eval, "t_eval");
   check_within_span(times, t0, t1);
+  const py::list events = events_in.is_none() ? py::list() : py::list(events_in);
+  const std::vector<ode::EventSpec> specs = event_specs(events);
 
   ode::Settings<> settings;
   settings.rtol = rtol;
@@ -160,23 +201,43 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
   std::vector<double> states(times.size() * n, std::numeric_limits<double>::quiet_NaN());
   std::copy(y.begin(), y.end(), states.begin());
 
-  PythonModel model(std::move(fun), std::move(jac), n);
-  ode::Solver<> solver(n, method_from_name(method));
+  PythonModel model(std::move(fun), std::move(jac), n, events);
+  ode::Solver<> solver(n, method_from_name(method), ode::Dense{}, specs.empty() ? 0 : MAX_EVENT_RECORDS);
   const std::span<const double> later(times.data() + at_start, times.size() - at_start);
   const std::span<double> later_states(states.data() + at_start * n, later.size() * n);
   auto rhs = [&model](double t, std::span<const double> yy, std::span<double> f) { model.rhs(t, yy, f); };
   auto jacobian = [&model](double t, std::span<const double> yy, ode::MatrixRef<double> J) {
     model.jacobian(t, yy, J);
   };
+  auto g = [&model](double t, std::span<const double> yy, std::span<double> values) { model.events(t, yy, values); };
+  std::optional<DenseSolution> dense;
+  if (dense_output) dense.emplace(n);
+  // Each accepted step kept for the dense solution; a failed event call
+  // ends the solve, as a failed fun does through its NaN.
+  auto on_step = [&](const ode::StepView<double>& step) {
+    if (dense) dense->record(step);
+    return !model.failed();
+  };
+  auto run = [&](const auto& problem) {
+    return solver.integrate(problem, t0, std::span<double>(y), later, later_states, settings, ode::NoObserver{},
+                            on_step);
+  };
   ode::Result<> result;
+  std::vector<std::vector<double>> t_events(specs.size());
+  std::vector<std::vector<double>> y_events(specs.size());
   if (later.empty()) {
     result.t = t0;
   } else {
     py::gil_scoped_release released;
+    const ode::Events ev{g, std::span<const ode::EventSpec>(specs)};
     if (model.has_jacobian())
-      result = solver.integrate(ode::Problem{rhs, jacobian}, t0, std::span<double>(y), later, later_states, settings);
+      result = specs.empty() ? run(ode::Problem{rhs, jacobian}) : run(ode::Problem{rhs, jacobian, ev});
     else
-      result = solver.integrate(ode::Problem{rhs}, t0, std::span<double>(y), later, later_states, settings);
+      result = specs.empty() ? run(ode::Problem{rhs}) : run(ode::Problem{rhs, ode::NoJacobian{}, ev});
+    for (const ode::EventRecord<double>& e : result.events) {
+      t_events[e.index].push_back(e.t);
+      y_events[e.index].insert(y_events[e.index].end(), e.y.begin(), e.y.end());
+    }
   }
   model.rethrow_failure();
 
@@ -190,6 +251,14 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
   out["t_reached"] = result.t;
   out["stats"] = stats_dict(result.stats);
   out["calls_holding_gil"] = model.calls_holding_gil();
+  py::list te, ye;
+  for (std::size_t k = 0; k < specs.size(); ++k) {
+    te.append(copy_to_array(t_events[k], 1, t_events[k].size()).attr("reshape")(t_events[k].size()));
+    ye.append(copy_to_array(y_events[k], t_events[k].size(), n));
+  }
+  out["t_events"] = te;
+  out["y_events"] = ye;
+  out["sol"] = dense ? py::cast(std::move(*dense)) : py::none();
   return out;
 }
 
@@ -199,7 +268,8 @@ void register_callables(py::module_& m) {
   m.def("solve", &solve, py::arg("fun"), py::arg("t_span"), py::arg("y0"), py::arg("t_eval") = py::none(),
         py::arg("jac") = py::none(), py::arg("rtol") = 1e-6, py::arg("atol") = 1e-10,
         py::arg("method") = "rodas5p", py::arg("first_step") = 0.0, py::arg("max_step") = 0.0,
-        py::arg("max_steps") = 100000, py::arg("autonomous") = false,
+        py::arg("max_steps") = 100000, py::arg("autonomous") = false, py::arg("events") = py::none(),
+        py::arg("dense_output") = false,
         "Integrates fun(t, y) -> dy/dt (and jac(t, y) -> J when given) through t_eval, or to t_span[1]");
 }
 

@@ -12,6 +12,7 @@
 #include "bindings.hpp"
 #include "mech/case_rates.hpp"
 #include "mech/default_atol.hpp"
+#include "mech/multipliers.hpp"
 #include "mech/environment.hpp"
 #include "mechanism_handle.hpp"
 #include "settings_record.hpp"
@@ -97,6 +98,7 @@ struct Case {
   mech::Environment environment;
   double temperature = 0;
   std::vector<double> fixed;
+  std::vector<double> multipliers;  // one per reaction, or none
 };
 
 Case case_of(const MechanismHandle& h, const mech::RunSettings& s) {
@@ -108,6 +110,10 @@ Case case_of(const MechanismHandle& h, const mech::RunSettings& s) {
   c.fixed.assign(m.fixed_values().begin(), m.fixed_values().end());
   for (const mech::NamedValue& nv : s.initial)
     if (const auto f = m.fixed_index(nv.name)) c.fixed[*f] = nv.value;
+  if (!s.multipliers.empty()) {
+    c.multipliers.assign(m.reactions().size(), 1.0);
+    if (std::string e = mech::apply_multipliers(m, s.multipliers, c.multipliers); !e.empty()) throw py::value_error(e);
+  }
   return c;
 }
 
@@ -144,7 +150,7 @@ py::array_t<double> along(const MechanismHandle& h, const py::handle& times_in, 
     y = states.data();
   }
   const Case c = case_of(h, s);
-  mech::CaseRates rates(*h.compiled, c.temperature, s.rates, c.fixed, c.environment);
+  mech::CaseRates rates(*h.compiled, c.temperature, s.rates, c.fixed, c.environment, c.multipliers);
   if (!rates.problem().empty()) throw py::value_error(rates.problem());
   const std::size_t width = what == Along::derivative ? n : h.compiled->reaction_count();
   py::array_t<double> out({rows, width});
@@ -178,6 +184,22 @@ void add_inspection(py::class_<MechanismHandle>& c) {
                              [](const MechanismHandle& h) {
                                const auto f = h.mechanism().fixed_species();
                                return std::vector<std::string>(f.begin(), f.end());
+                             })
+      .def_property_readonly("compositions",
+                             [](const MechanismHandle& h) {
+                               // [(variable species' atoms), (fixed species' atoms)], each
+                               // a list per species of (atom, count) as declared.
+                               const mech::Mechanism& m = h.mechanism();
+                               auto atoms = [](std::span<const mech::Atoms> a) {
+                                 py::list out;
+                                 for (const mech::Atoms& x : a) out.append(py::make_tuple(x.atom, x.count));
+                                 return out;
+                               };
+                               py::list variable, fixed;
+                               for (std::size_t s = 0; s < m.species().size(); ++s) variable.append(atoms(m.composition(s)));
+                               for (std::size_t f = 0; f < m.fixed_species().size(); ++f)
+                                 fixed.append(atoms(m.fixed_composition(f)));
+                               return py::make_tuple(variable, fixed);
                              })
       .def_property_readonly("fixed_values",
                              [](const MechanismHandle& h) {

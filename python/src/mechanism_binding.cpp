@@ -93,12 +93,14 @@ ensemble::Case case_from_dict(const py::handle& item, std::size_t index) {
       c.initial = named_values(value, where + "initial");
     } else if (k == "rates") {
       c.rates = rate_overrides(value, where + "rates");
+    } else if (k == "multipliers") {
+      c.multipliers = named_values(value, where + "multipliers");
     } else if (k == "rtol") {
       if (!value.is_none()) c.rtol = number(value, where + "rtol");
     } else if (k == "atol") {
       set_atol(value, where + "atol", c.atol, c.atol_by_species);
     } else {
-      throw py::value_error(where + "unknown key '" + k + "': temperature, initial, rates, rtol or atol");
+      throw py::value_error(where + "unknown key '" + k + "': temperature, initial, rates, multipliers, rtol or atol");
     }
   }
   return c;
@@ -251,9 +253,12 @@ void check(const MechanismHandle& self, py::object times, const mech::RunSetting
 void register_mechanism(py::module_& m) {
   py::class_<MechanismHandle> handle(m, "CompiledMechanism");
   add_inspection(handle);
+  // The names of what a run integrates, the columns of its y: the model's,
+  // not the file's species.
   handle.def_property_readonly("species",
                              [](const MechanismHandle& h) {
-                               const auto s = h.mechanism().species();
+                               const mech::MechanismModel model(*h.compiled);
+                               const auto s = model.component_names();
                                return std::vector<std::string>(s.begin(), s.end());
                              })
       .def_property_readonly("tags",

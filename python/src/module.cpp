@@ -71,6 +71,7 @@ py::array_t<double> copy_to_array(std::span<const double> values, std::size_t ro
 PYBIND11_MODULE(_kinsim, m) {
   m.doc() = "C++ half of kinsim: the solver, mechanisms and ensembles";
   m.attr("__version__") = KINSIM_VERSION;
+  kinsim_python::register_dense_solution(m);
   kinsim_python::register_callables(m);
   kinsim_python::register_settings(m);
   kinsim_python::register_mechanism(m);

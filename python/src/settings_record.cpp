@@ -82,6 +82,7 @@ void set(mech::RunSettings& s, const std::string& name, const py::handle& value)
   }
   else if (name == "initial") s.initial = named_values(value, "initial");
   else if (name == "rates") s.rates = rate_overrides(value, "rates");
+  else if (name == "multipliers") s.multipliers = named_values(value, "multipliers");
   else if (name == "method") s.method = method_from_name(text(value, "method"));
   else if (name == "max_steps") s.max_steps = whole_number(value, "max_steps");
   else if (name == "first_step") s.first_step = number(value, "first_step");
@@ -114,14 +115,20 @@ std::vector<mech::RateOverride> rate_overrides(const py::handle& mapping, const 
   return out;
 }
 
-// atol: a number (every species), or a dict of species: value (the rest
-// keep the default). A list is refused rather than read in species order:
-// the order of a file's species is easy to get wrong and a dict names them.
+// atol: a number (every species), or a dict of species: value, where the
+// key "*" is every species not named (without it they keep the default, as
+// the command line's --atol 1,O=1e-3 gives both). A list is refused rather
+// than read in species order: the order of a file's species is easy to get
+// wrong and a dict names them.
 void set_atol(const py::handle& atol, const std::string& what, std::optional<double>& every,
               std::vector<mech::NamedValue>& by_species) {
   if (atol.is_none()) return;
   if (py::isinstance<py::dict>(atol)) {
-    by_species = named_values(atol, what);
+    by_species.clear();
+    for (mech::NamedValue& nv : named_values(atol, what)) {
+      if (nv.name == ATOL_REST) every = nv.value;
+      else by_species.push_back(std::move(nv));
+    }
   } else {
     every = number(atol, what, "one number or a dict of species: value");
   }
@@ -154,10 +161,20 @@ py::dict settings_dict(const mech::RunSettings& s) {
   py::dict d;
   d["t0"] = s.t0;
   d["rtol"] = s.rtol;
-  d["atol"] = s.atol_by_species.empty() ? py::object(py::float_(s.atol)) : by_name(s.atol_by_species);
+  if (s.atol_by_species.empty()) {
+    d["atol"] = s.atol;
+  } else {
+    // "*" only when it is not the record's own default, which a dict
+    // without it keeps: the same record either way.
+    py::dict atol;
+    if (s.atol != mech::RunSettings{}.atol) atol[ATOL_REST] = s.atol;
+    for (const mech::NamedValue& nv : s.atol_by_species) atol[py::str(nv.name)] = nv.value;
+    d["atol"] = atol;
+  }
   d["temperature"] = s.temperature ? py::object(py::float_(*s.temperature)) : py::none();
   d["initial"] = by_name(s.initial);
   d["rates"] = by_name(s.rates);
+  d["multipliers"] = by_name(s.multipliers);
   d["method"] = ode::method_key(s.method);
   d["max_steps"] = s.max_steps;
   d["first_step"] = s.first_step;

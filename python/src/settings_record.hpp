@@ -17,7 +17,7 @@ namespace kinsim_python {
 
 // The keywords a RunSettings takes, in the order its dict lists them.
 inline constexpr const char* SETTING_NAMES[] = {"t0",      "rtol",      "atol",       "temperature", "initial", "rates",
-                                                "method",  "max_steps", "first_step", "define",      "linear",  "pressure",
+                                                "multipliers", "method",  "max_steps", "first_step", "define",      "linear",  "pressure",
                                                 "rh",      "lat",       "lon",        "date"};
 
 // From keywords; a TypeError names an unknown one,
@@ -27,6 +27,9 @@ mech::RunSettings settings_from(const py::dict& keywords);
 // Every setting by its keyword, as Python values that settings_from reads
 // back to the same record.
 py::dict settings_dict(const mech::RunSettings& settings);
+
+// The key of an atol dict that stands for every species it does not name.
+inline constexpr const char* ATOL_REST = "*";
 
 // Conversions the cases of an ensemble share.
 std::vector<mech::NamedValue> named_values(const py::handle& mapping, const std::string& what);

@@ -12,7 +12,8 @@ from conftest import SOURCE_DIR
 
 ROBERTSON = SOURCE_DIR / "examples" / "mechanisms" / "robertson.eqn"
 GIVEN = {"t0": 0.5, "rtol": 1e-9, "atol": {"B": 1e-14}, "temperature": 310.0, "initial": {"A": 0.9},
-         "rates": {"R1": 0.05}, "method": "rodas4", "max_steps": 5000, "first_step": 1e-6, "define": {"M": "2.5e19"},
+         "rates": {"R1": 0.05}, "multipliers": {"R*": 2.0, "R3": 0.5}, "method": "rodas4", "max_steps": 5000,
+         "first_step": 1e-6, "define": {"M": "2.5e19"},
          "linear": "dense", "pressure": 950.0, "rh": 70.0, "lat": 40.0, "lon": -3.5, "date": "2012-07-01"}
 
 
@@ -59,3 +60,23 @@ def test_a_setting_given_wrongly_is_named(robertson, call, error, message):
     with pytest.raises(error) as caught:
         call(robertson)
     assert message in str(caught.value)
+
+
+def test_an_atol_dict_leaves_the_species_it_does_not_name_at_the_files_default(tmp_path):
+    from test_chemistry_settings import CYCLE
+    path = tmp_path / "cycle.eqn"
+    path.write_text(CYCLE)
+    cycle = kinsim.Mechanism.from_file(path)
+    assert cycle.default_atol == 1.0  # molecules cm-3: far from the record's 1e-12
+    named = cycle.run(atol={"O": 1e-3})
+    assert named.settings["atol"] == {"*": 1.0, "O": 1e-3}
+    # the same run as the default given by hand for the rest, as --atol 1,O=1e-3 gives it
+    by_hand = cycle.run(atol={"*": 1.0, "O": 1e-3})
+    assert named.y.tobytes() == by_hand.y.tobytes() and named.stats == by_hand.stats
+    # and not the run at the record's own 1e-12 for the rest
+    plain = cycle.run(atol={"*": 1e-12, "O": 1e-3})
+    assert plain.settings["atol"] == {"O": 1e-3} and plain.stats["steps"] != named.stats["steps"]
+    # an ensemble's case dict reads "*" the same way
+    case = kinsim.ensemble(cycle, [{"atol": {"*": 1.0, "O": 1e-3}}], named.t, threads=1, progress=False,
+                           t0=named.settings["t0"])
+    assert case.y[0].tobytes() == named.y.tobytes()

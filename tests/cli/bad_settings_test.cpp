@@ -36,6 +36,8 @@ TEST(CliSettings, BadTolerancesAreStatusTwoAndCreateNothing) {
       {{"--atol", "1e-10,C=0"}, "kinsim: atol for 'C' must be positive and finite, found 0\n"},
       {{"--rtol", "0"}, "kinsim: rtol must be in (0, 1), found 0\n"},
       {{"--rtol", "1e-20"}, "kinsim: rtol must be at least 2.22045e-14, found 1e-20\n"},
+      {{"--scale", "x*=2"}, "kinsim: multiplier for 'x*': no reaction's tag matches it\n"},
+      {{"--scale", "k1=-1"}, "kinsim: multiplier for 'k1' must be finite and not negative, found -1\n"},
   };
   for (const char* command : {"run", "sweep"}) {
     for (const Case& c : cases) {

@@ -107,6 +107,7 @@ TEST(SweepSettings, ReadBackByPythonTheyAreTheSettingsThatRan) {
   s.environment.date = 200.5;
   s.definitions = {{"M", "2.5e19"}, {"ZENITH", "M*0+0.5"}};
   s.linear = mech::Linear::sparse;
+  s.multipliers = {{"R*", 2.0}, {"R1", 0.5}};
   const std::string text =
       cli::settings_json(s, {"inc", "a\\b"}, {"TEMP=250:320:12", "R1=4e-3:1.2e-2:3:log"}, 3);
   const struct {
@@ -114,7 +115,7 @@ TEST(SweepSettings, ReadBackByPythonTheyAreTheSettingsThatRan) {
     const char* value;
   } rows[] = {
       {"sorted(d)", "['atol', 'atol_by_species', 'define', 'environment', 'first_step', 'include_dirs', 'initial', "
-                    "'linear', 'max_steps', 'method', 'rates', 'rtol', 't0', 'temperature', 'threads', 'times', 'vary']"},
+                    "'linear', 'max_steps', 'method', 'multipliers', 'rates', 'rtol', 't0', 'temperature', 'threads', 'times', 'vary']"},
       // every setting that changes a row, however it was given
       {"d['define'], d['first_step'], d['linear']", "[['M', '2.5e19'], ['ZENITH', 'M*0+0.5']] 1e-09 sparse"},
       {"d['environment'] == {'pressure': 850.0, 'relative_humidity': 30.0, 'latitude': 45.5, 'longitude': -73.5, "
@@ -124,6 +125,8 @@ TEST(SweepSettings, ReadBackByPythonTheyAreTheSettingsThatRan) {
       {"d['times'] == [1.0, 10.0, 600.0], d['t0'] == 1.0, d['rtol'] == 1e-8, d['atol'] == 0.5", "True True True True"},
       {"d['atol_by_species'] == {'O': 1e-3}, d['initial'] == {'NO': 2.0, 'A\"B': 3.0}", "True True"},
       {"d['rates'], d['temperature'], d['max_steps'], d['threads']", "None None 500 3"},
+      // in the order given: where two match a reaction, the later wins
+      {"d['multipliers']", "[['R*', 2], ['R1', 0.5]]"},
       {"d['vary']", "['TEMP=250:320:12', 'R1=4e-3:1.2e-2:3:log']"},
       // laid out as the Python side's json.dumps(sort_keys=True) lays it out
       {"json.dumps(d, sort_keys=True) == open(sys.argv[1]).read()", "True"},

@@ -115,6 +115,29 @@ TEST(NetcdfFiles, ARunHoldsTheCsvTablesBitsWithUnitsAndSettings) {
   EXPECT_EQ(nc.text("", "kinsim_version"), KINSIM_VERSION_TEXT);
 }
 
+TEST(NetcdfFiles, ABudgetBesideTheRunHoldsItsCsvTablesBitsPerSecond) {
+  const auto dir = fresh_dir("netcdf_budget");
+  std::vector<std::string> args = {"run", example("robertson"), "--to", "40", "--every", "10", "--budget", "B",
+                                   "--units", "ppb", "--air", "2.5e19", "--out"};
+  auto o = kinsim(dir, [&] { auto a = args; a.push_back("r.csv"); return a; }());
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = kinsim(dir, [&] { auto a = args; a.push_back("r.nc"); return a; }());
+  ASSERT_EQ(o.status, 0) << o.err;
+  const cli_test::CsvTable csv = cli_test::read_csv(cli_test::slurp(dir / "r.budget-B.csv"));
+  const NetcdfFile nc((dir / "r.budget-B.nc").string());
+  ASSERT_TRUE(nc.ok());
+  const std::vector<std::string> columns = nc.strings("species");
+  ASSERT_FALSE(columns.empty());
+  EXPECT_EQ(columns.back(), "net");
+  const std::vector<double> y = nc.doubles("concentration");
+  ASSERT_EQ(y.size(), csv.rows.size() * columns.size());
+  for (std::size_t r = 0; r < csv.rows.size(); ++r)
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      EXPECT_TRUE(cli_test::same_bits(y[r * columns.size() + c], csv.number(r, 1 + c))) << r;
+  EXPECT_EQ(nc.text("concentration", "units"), "1e-9 s-1");
+  EXPECT_EQ(nc.text("concentration", "long_name"), "budget of B: change of the mole fraction in air (ppb) per second");
+}
+
 TEST(NetcdfFiles, ASweepHoldsEveryCaseAsItsCsvTableDoesFailedOnesToo) {
   const auto dir = fresh_dir("netcdf_sweep");
   // No rate coefficient has a temperature below zero: case 0 fails.

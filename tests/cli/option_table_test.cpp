@@ -45,6 +45,9 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
       {"--temp", "250", [](auto& o) { return o.temperature == 250.0; }},
       {"--init", "A=1,B=2", [](auto& o) { return o.initial.size() == 2 && o.initial[1].value == 2.0; }},
       {"--rate", "R1=4", [](auto& o) { return o.rates.size() == 1 && o.rates[0].tag == "R1"; }},
+      {"--scale", "R*=0.5,R1=2", [](auto& o) {
+         return o.multipliers.size() == 2 && o.multipliers[0].name == "R*" && o.multipliers[1].value == 2.0;
+       }},
       {"--linear", "sparse", [](auto& o) { return o.linear == mech::Linear::sparse; }},
       {"--method", "auto", [](auto& o) { return o.method == ode::Method::automatic; }},
       {"--species", "C,A", [](auto& o) { return o.species == std::vector<std::string>{"C", "A"}; }},
@@ -52,6 +55,7 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
       {"--plot", "t.png", [](auto& o) { return o.plot == "t.png"; }},
       {"--units", "ppm", [](auto& o) { return o.units == "ppm"; }},
       {"--air", "2.5e19", [](auto& o) { return o.air == 2.5e19; }},
+      {"--budget", "O3,NO", [](auto& o) { return o.budgets == std::vector<std::string>{"O3", "NO"}; }},
       {"--include-dir", "lib", [](auto& o) { return o.include_dirs == std::vector<std::string>{"lib"}; }},
       {"--pressure", "850", [](auto& o) { return o.environment.pressure == 850.0; }},
       {"--rh", "80", [](auto& o) { return o.environment.relative_humidity == 80.0; }},
@@ -69,7 +73,12 @@ TEST(OptionTable, EachOptionKeepsItsValueInEitherForm) {
     EXPECT_EQ(read(cli::read_run_options, {std::string(row.name) + "=" + row.value}, joined), "") << row.name;
     EXPECT_TRUE(row.kept(joined)) << row.name << "=" << row.value;
   }
-  EXPECT_EQ(std::size(rows), cli::run_options().size()) << "every option of run has a row";
+  // --rates is a switch: no value in either form
+  cli::RunOptions switched;
+  EXPECT_EQ(read(cli::read_run_options, {"--rates"}, switched), "");
+  EXPECT_TRUE(switched.write_rates);
+  EXPECT_NE(read(cli::read_run_options, {"--rates=yes"}, switched), "");
+  EXPECT_EQ(std::size(rows) + 1, cli::run_options().size()) << "every option of run has a row";
 }
 
 TEST(OptionTable, DefaultsAreThoseOfTheRunSettings) {

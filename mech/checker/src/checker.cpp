@@ -214,6 +214,10 @@ class Checker {
       std::vector<std::string>& names = fixed ? meaning_.fixed : meaning_.variable;
       index[i] = names.size();
       names.push_back(entries[i].name);
+      std::vector<Atoms>& atoms =
+          (fixed ? meaning_.fixed_composition : meaning_.variable_composition).emplace_back();
+      if (!entries[i].ignore)
+        for (const AtomCount& a : entries[i].composition) atoms.push_back({a.atom, a.count});
       (fixed ? meaning_.fixed_values : initial).push_back(meaning_.initial[i]);
     }
     meaning_.initial = std::move(initial);

@@ -20,6 +20,7 @@ namespace mech::detail {
 struct Meaning {
   SpeciesTable species;
   std::vector<std::string> variable, fixed;
+  std::vector<std::vector<Atoms>> variable_composition, fixed_composition;  // one per species of each
   std::vector<Reaction> reactions;
   std::vector<FileQuantity> quantities;  // concentrations re-indexed to the variable species
   std::vector<double> initial;       // one per variable species

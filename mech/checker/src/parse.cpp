@@ -24,6 +24,8 @@ class MechanismBuilder {
     m.species_ = std::move(meaning.variable);
     m.fixed_ = std::move(meaning.fixed);
     m.fixed_values_ = std::move(meaning.fixed_values);
+    m.composition_ = std::move(meaning.variable_composition);
+    m.fixed_composition_ = std::move(meaning.fixed_composition);
     for (const detail::SourceId f : files) {
       m.files_.push_back(sources[f].name);
       m.file_texts_.push_back(sources[f].text);

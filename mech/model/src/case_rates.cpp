@@ -6,10 +6,11 @@
 namespace mech {
 
 CaseRates::CaseRates(const Compiled& compiled, double temperature, std::span<const RateOverride> overrides,
-                     std::vector<double> fixed, const Environment& environment)
+                     std::vector<double> fixed, const Environment& environment, std::vector<double> multipliers)
     : compiled_(compiled),
       environment_(environment),
       fixed_(std::move(fixed)),
+      multipliers_(std::move(multipliers)),
       k_(compiled.reaction_count()),
       plain_k_(compiled.reaction_count()),
       context_{temperature, compiled.mechanism().cfactor()} {
@@ -17,6 +18,11 @@ CaseRates::CaseRates(const Compiled& compiled, double temperature, std::span<con
   if (!problem_.empty()) return;
   k_ = plain_k_;
   if (!fixed_.empty()) compiled.apply_fixed(fixed_, k_);
+  // After the fixed factors, in the runner's order (mech/runner.cpp).
+  for (std::size_t r = 0; r < multipliers_.size(); ++r) {
+    plain_k_[r] *= multipliers_[r];
+    k_[r] *= multipliers_[r];
+  }
   // The rule the runner follows (Compiled::changing_reactions).
   compiled.changing_reactions(environment, overrides, timed_);
 }
@@ -24,14 +30,14 @@ CaseRates::CaseRates(const Compiled& compiled, double temperature, std::span<con
 bool CaseRates::coefficients(double t, std::span<const double> y, std::span<double> k) {
   std::copy(plain_k_.begin(), plain_k_.end(), k.begin());
   if (timed_.empty()) return true;
-  TimedRates timed(compiled_, k, timed_, context_, {}, &environment_);
+  TimedRates timed(compiled_, k, timed_, context_, {}, &environment_, multipliers_);
   return timed.at(t, y);
 }
 
 bool CaseRates::rates(double t, std::span<const double> y, std::span<double> rate) {
   bool ok = true;
   if (!timed_.empty()) {
-    TimedRates timed(compiled_, k_, timed_, context_, fixed_, &environment_);
+    TimedRates timed(compiled_, k_, timed_, context_, fixed_, &environment_, multipliers_);
     ok = timed.at(t, y);
   }
   const auto reactions = compiled_.mechanism().reactions();
@@ -53,7 +59,7 @@ bool CaseRates::rates(double t, std::span<const double> y, std::span<double> rat
 bool CaseRates::derivative(double t, std::span<const double> y, std::span<double> dydt) {
   bool ok = true;
   if (!timed_.empty()) {
-    TimedRates timed(compiled_, k_, timed_, context_, fixed_, &environment_);
+    TimedRates timed(compiled_, k_, timed_, context_, fixed_, &environment_, multipliers_);
     ok = timed.at(t, y);
   }
   compiled_.rhs(k_, y, dydt);

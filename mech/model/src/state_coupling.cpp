@@ -66,7 +66,8 @@ void Compiled::coupling_rows(double* rows) const {
 // The factors of add_state_coupling's terms, nu * (d * weight), split so:
 // the same slope and mass action, the weight left to v.
 void Compiled::coupling_columns(const RateContext& context, std::span<const std::uint32_t> evaluated,
-                                std::span<const double> fixed, std::span<const double> y, double* columns) const {
+                                std::span<const double> fixed, std::span<const double> y, double* columns,
+                                std::span<const double> multipliers) const {
   const std::size_t n = species_count();
   for (std::size_t i = 0; i < coupling_terms_.size() * n; ++i) columns[i] = 0;
   const auto reactions = mechanism_.reactions();
@@ -79,6 +80,7 @@ void Compiled::coupling_columns(const RateContext& context, std::span<const std:
     double slope = reactions[r].rate.derivative(context, {static_cast<std::uint32_t>(QUANTITY_COUNT + cp.quantity),
                                                           RateExpression::NONE});
     if (!fixed.empty()) times_fixed(r, fixed, slope);
+    if (!multipliers.empty()) slope *= multipliers[r];
     const double d = slope * mass_action(r, y);
     double* u = columns + std::size_t{cp.term} * n;
     for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c) u[change_species_[c]] += change_nu_[c] * d;

@@ -19,17 +19,27 @@ bool TimedRates::good(long bad, double t) {
   return bad < 0;
 }
 
+void TimedRates::scale(Compiled::Part part) {
+  if (multipliers_.empty()) return;
+  for (const std::uint32_t r : reactions_)
+    if (part == Compiled::Part::all || compiled_->is_state_dependent(r) == (part == Compiled::Part::of_state))
+      k_[r] *= multipliers_[r];
+}
+
 bool TimedRates::at(double t, std::span<const double> y) {
   using Part = Compiled::Part;
   if (t != last_time_) {
     set_time(t, y);
-    last_ok_ = good(compiled_->update_rates(context_, reactions_, fixed_, k_, state_ ? Part::of_time : Part::all), t);
+    const Part part = state_ ? Part::of_time : Part::all;
+    last_ok_ = good(compiled_->update_rates(context_, reactions_, fixed_, k_, part), t);
+    scale(part);
     last_time_ = t;
   } else if (state_) {
     compiled_->file_quantities(context_, y.empty() ? nullptr : y.data(), quantities_);
   }
   if (!state_) return last_ok_;
   const bool state_ok = good(compiled_->update_rates(context_, reactions_, fixed_, k_, Part::of_state), t);
+  scale(Part::of_state);
   return last_ok_ && state_ok;
 }
 

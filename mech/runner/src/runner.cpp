@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 
+#include "mech/multipliers.hpp"
 #include "mech/problem.hpp"
 #include "mech/rate_jumps.hpp"
 #include "ode/linalg/low_rank_update.hpp"
@@ -143,6 +144,7 @@ Runner::Runner(const Compiled& compiled, const RunSettings& shared, std::span<co
       y_(model_.size()),
       atol_(model_.size()),
       fixed_(compiled.mechanism().fixed_species().size()),
+      multipliers_(compiled.reaction_count(), 1.0),
       drift_(totals.size()) {
   model_.use_storage(plan_entries(model_.size(), linear_));
   timed_.reserve(compiled.reaction_count());
@@ -188,6 +190,14 @@ std::string Runner::resolve(const CaseSettings& c) {
   if (!environment_problem_.empty()) return environment_problem_;
   if (std::string e = compiled_.rate_coefficients(temperature_, rates_, k_, environment_); !e.empty()) return e;
   if (!fixed_.empty()) compiled_.apply_fixed(fixed_, k_);
+  // Without multipliers the coefficients are not touched again.
+  scaled_ = !shared_.multipliers.empty() || !c.multipliers.empty();
+  if (scaled_) {
+    std::fill(multipliers_.begin(), multipliers_.end(), 1.0);
+    if (auto e = apply_multipliers(mechanism, shared_.multipliers, multipliers_); !e.empty()) return e;
+    if (auto e = apply_multipliers(mechanism, c.multipliers, multipliers_); !e.empty()) return e;
+    model_.scale_rates(multipliers_, k_);
+  }
   // A rate given a value for the case is constant, whatever its expression.
   compiled_.changing_reactions(environment_, rates_, timed_);
   return {};
@@ -279,7 +289,7 @@ Outcome Runner::run(const CaseSettings& c, std::span<double> states, const RowFn
   } else {
     // The rates change with time, so f does: the solver forms df/dt.
     TimedRates rates(compiled_, k_, timed_, RateContext{temperature_, compiled_.mechanism().cfactor()}, fixed_,
-                     &environment_);
+                     &environment_, scaled_ ? std::span<const double>(multipliers_) : std::span<const double>{});
     settings.autonomous = false;
     // A step that straddled sunrise or sunset would interpolate its rows
     // across the kink of SUN, one across a jump of a rate (FLOOR of TIME)

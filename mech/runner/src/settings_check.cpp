@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mech/environment.hpp"
+#include "mech/multipliers.hpp"
 #include "mech/rate_laws.hpp"
 #include "number_text.hpp"
 #include "photolysis_numbers.hpp"
@@ -162,6 +163,7 @@ const char* setting_name(Setting setting) {
     case Setting::max_steps: return "max_steps";
     case Setting::threads: return "threads";
     case Setting::environment: return "environment";
+    case Setting::multipliers: return "multipliers";
   }
   return "?";
 }
@@ -180,6 +182,7 @@ std::string setting_rule(Setting setting) {
     case Setting::threads: return "a whole number from 1 to " + std::to_string(MAX_THREADS);
     case Setting::environment:
       return "pressure positive, humidity 0 to 100 %, latitude -90 to 90, definitions of known quantities";
+    case Setting::multipliers: return "finite and not negative, for tags or globs that match some reaction's tag";
   }
   return "?";
 }
@@ -224,6 +227,8 @@ std::vector<BadSetting> check_settings(const Compiled& compiled, const RunSettin
     if (std::string p = species_value_problem(m, v, Setting::initial); !p.empty())
       out.push_back({Setting::initial, std::move(p)});
   check_coefficients(compiled, s, out);
+  for (const NamedValue& v : s.multipliers)
+    if (std::string p = multiplier_problem(m, v); !p.empty()) out.push_back({Setting::multipliers, std::move(p)});
   if (!std::isfinite(s.first_step) || s.first_step < 0)
     out.push_back({Setting::first_step, "first_step must be finite and not negative, found " + number_text(s.first_step)});
   if (s.max_steps < 1) out.push_back({Setting::max_steps, "max_steps must be at least 1"});

@@ -29,6 +29,13 @@ struct Term {
   double coefficient;
 };
 
+// One atom of a species' composition, as #DEFVAR / #DEFFIX declare it
+// (NO2 = N + 2O: {N, 1}, {O, 2}), in the order written.
+struct Atoms {
+  std::string atom;
+  double count;
+};
+
 struct Reaction {
   std::string tag;                // between < and >, without them; may be empty
   std::vector<Term> reactants;    // in the order first written
@@ -71,6 +78,11 @@ class Mechanism {
   // are given).
   std::span<const std::string> fixed_species() const { return fixed_; }
   std::span<const double> fixed_values() const { return fixed_values_; }
+  // The atoms of variable species s (of fixed species f) as declared, the
+  // composition the mass balance (#CHECK) reads; empty when the file does
+  // not declare it or declares it IGNORE.
+  std::span<const Atoms> composition(std::size_t s) const { return composition_[s]; }
+  std::span<const Atoms> fixed_composition(std::size_t f) const { return fixed_composition_[f]; }
   std::optional<std::size_t> fixed_index(std::string_view name) const;
   // Every file read, the mechanism's own first, then its includes in the
   // order they were read.
@@ -108,6 +120,7 @@ class Mechanism {
   std::vector<std::string> species_;
   std::vector<std::string> fixed_;
   std::vector<double> fixed_values_;
+  std::vector<std::vector<Atoms>> composition_, fixed_composition_;
   std::vector<std::string> files_, file_texts_, looked_at_, monitored_;
   RunDefaults run_defaults_;
   std::vector<Reaction> reactions_;

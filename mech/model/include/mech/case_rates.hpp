@@ -3,8 +3,8 @@
 // each species' production and loss (its budget) at the output rows.
 //
 // A case is what a run resolves before it integrates: the temperature, the
-// coefficients given in place of the file's, the fixed species' values and
-// the environment. The coefficients that change with time or with the state
+// coefficients given in place of the file's, the multipliers on them, the
+// fixed species' values and the environment. The coefficients that change with time or with the state
 // are evaluated again at each (t, y) as the run's own TimedRates does, so
 // the rates here are those the solver saw at that time and state.
 //
@@ -27,17 +27,19 @@ namespace mech {
 
 class CaseRates {
  public:
-  // fixed: one value per fixed species. problem() says what made the
+  // fixed: one value per fixed species; multipliers: one factor per
+  // reaction, or empty for none. problem() says what made the
   // coefficients impossible (an unknown tag, a bad temperature).
   CaseRates(const Compiled& compiled, double temperature, std::span<const RateOverride> overrides,
-            std::vector<double> fixed, const Environment& environment);
+            std::vector<double> fixed, const Environment& environment, std::vector<double> multipliers = {});
   CaseRates(const CaseRates&) = delete;
   CaseRates& operator=(const CaseRates&) = delete;
 
   const std::string& problem() const { return problem_; }
 
-  // Every reaction's coefficient at (t, y) as its expression gives it,
-  // without the fixed reactants' factors; false when one fails there.
+  // Every reaction's coefficient at (t, y) as its expression gives it
+  // times its multiplier, without the fixed reactants' factors; false when
+  // one fails there.
   bool coefficients(double t, std::span<const double> y, std::span<double> k);
   // Every reaction's rate at (t, y), molecules cm-3 s-1 in the file's units.
   bool rates(double t, std::span<const double> y, std::span<double> rate);
@@ -48,6 +50,7 @@ class CaseRates {
   const Compiled& compiled_;
   const Environment& environment_;
   std::vector<double> fixed_;
+  std::vector<double> multipliers_;
   std::vector<double> k_, plain_k_;  // with and without the fixed factors
   std::vector<std::uint32_t> timed_;
   RateContext context_;

@@ -122,10 +122,11 @@ class Compiled {
   // coefficients were evaluated; fixed as for update_rates. The places it
   // adds to are in exact_jacobian_pattern(), not all in jacobian_pattern():
   // J must hold them (storage_of). Allocation-free.
+  // multipliers: one factor per reaction on its coefficient (empty: none).
   template <class Matrix>
   void add_state_coupling(const RateContext& context, std::span<const std::uint32_t> evaluated,
                           std::span<const double> fixed, std::span<const double> y, Matrix&& J,
-                          Layout layout = Layout::any) const;
+                          Layout layout = Layout::any, std::span<const double> multipliers = {}) const;
   // Whether some reaction's coefficient is coupled so.
   bool has_state_coupling() const { return !couplings_.empty(); }
   // The same derivative as low-rank terms, J = (mass action) + sum_t u_t v_t^T,
@@ -142,7 +143,8 @@ class Compiled {
   // u_t at columns + t * species_count(), every entry written; arguments as
   // for add_state_coupling. Allocation-free.
   void coupling_columns(const RateContext& context, std::span<const std::uint32_t> evaluated,
-                        std::span<const double> fixed, std::span<const double> y, double* columns) const;
+                        std::span<const double> fixed, std::span<const double> y, double* columns,
+                        std::span<const double> multipliers = {}) const;
   // k = 1 times the reactants' factors (the rate per unit coefficient).
   double mass_action(std::size_t r, std::span<const double> y) const;
   bool is_state_dependent(std::size_t r) const { return state_flag_[r]; }
@@ -469,7 +471,7 @@ void Compiled::general_jacobian(std::size_t r, std::span<const double> k, std::s
 template <class Matrix>
 void Compiled::add_state_coupling(const RateContext& context, std::span<const std::uint32_t> evaluated,
                                   std::span<const double> fixed, std::span<const double> y, Matrix&& J,
-                                  Layout layout) const {
+                                  Layout layout, std::span<const double> multipliers) const {
   const auto reactions = mechanism_.reactions();
   double* a = nullptr;
   if constexpr (requires { J.data(); })
@@ -489,6 +491,7 @@ void Compiled::add_state_coupling(const RateContext& context, std::span<const st
     double slope = reactions[r].rate.derivative(context, {static_cast<std::uint32_t>(QUANTITY_COUNT + cp.quantity),
                                                           RateExpression::NONE});
     if (!fixed.empty()) times_fixed(r, fixed, slope);
+    if (!multipliers.empty()) slope *= multipliers[r];
     const double d = slope * mass_action(r, y);
     for (std::uint32_t c = change_begin_[r]; c < change_begin_[r + 1]; ++c)
       for (std::uint32_t q = cp.species_begin; q < cp.species_end; ++q) {

@@ -39,11 +39,13 @@ class TimedRates {
   // applied); reactions are the ones to evaluate as time goes; context
   // gives TEMP and CFACTOR; fixed the fixed species' concentrations.
   // environment: the run's quantities (recomputed at each time).
+  // multipliers: one factor per reaction on each coefficient evaluated
+  // (MechanismModel::scale_rates), or empty for none.
   TimedRates(const Compiled& compiled, std::span<double> k, std::span<const std::uint32_t> reactions,
              const RateContext& context, std::span<const double> fixed,
-             const Environment* environment = nullptr)
+             const Environment* environment = nullptr, std::span<const double> multipliers = {})
       : compiled_(&compiled), k_(k), reactions_(reactions), context_(context), fixed_(fixed),
-        environment_(environment) {
+        environment_(environment), multipliers_(multipliers) {
     for (const std::uint32_t r : reactions) state_ = state_ || compiled.is_state_dependent(r);
   }
 
@@ -69,7 +71,8 @@ class TimedRates {
       storage = checked_;
     }
     compiled_->jacobian(k_, y, J, storage.layout);
-    if (state_ && storage.holds_coupling) compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, storage.layout);
+    if (state_ && storage.holds_coupling)
+      compiled_->add_state_coupling(context_, reactions_, fixed_, y, J, storage.layout, multipliers_);
     if constexpr (requires { J.low_rank_columns(); }) {
       if (!storage.holds_coupling && J.low_rank() != 0 && J.low_rank() == compiled_->coupling_rank()) {
         compiled_->coupling_rows(J.low_rank_rows());
@@ -82,7 +85,7 @@ class TimedRates {
   // last at() (Compiled::coupling_columns); all zero when no reaction here
   // is of the state.
   void coupling_columns(std::span<const double> y, double* columns) const {
-    if (state_) return compiled_->coupling_columns(context_, reactions_, fixed_, y, columns);
+    if (state_) return compiled_->coupling_columns(context_, reactions_, fixed_, y, columns, multipliers_);
     for (std::size_t i = 0; i < compiled_->coupling_rank() * compiled_->species_count(); ++i) columns[i] = 0;
   }
 
@@ -102,10 +105,13 @@ class TimedRates {
   RateContext context_;
   std::span<const double> fixed_;
   const Environment* environment_;
+  std::span<const double> multipliers_;
   bool state_ = false;  // some of the reactions are of the state
   double quantities_[MAX_QUANTITIES];
   // Sets context_ to time t with the quantities there (y: the state, or empty).
   void set_time(double t, std::span<const double> y = {});
+  // The multipliers on the coefficients of `part` just evaluated.
+  void scale(Compiled::Part part);
   // Records a failure at t of reactions_[bad] (bad >= 0); whether none.
   bool good(long bad, double t);
   double last_time_ = std::numeric_limits<double>::quiet_NaN();

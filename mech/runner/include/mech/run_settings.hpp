@@ -43,6 +43,10 @@ struct RunSettings {
   std::optional<double> temperature;     // else the mechanism's
   std::vector<NamedValue> initial;       // by species name, replacing the file's values
   std::vector<RateOverride> rates;       // by reaction tag
+  // Factors on the coefficients, by tag or glob of tags, that keep their
+  // dependence on time and state (mech/multipliers.hpp); in order, the
+  // last that matches a reaction wins.
+  std::vector<NamedValue> multipliers;
   // Rodas5P, not Method::automatic (Rodas4 from rtol 3e-5 up): with the
   // steps ending at the rates' jumps, automatic's speed over Rodas5P's at
   // equal error on KPP's models from rtol 1e-2 to 3e-5 was 0.63-0.93 on
@@ -69,6 +73,7 @@ struct CaseSettings {
   std::optional<double> temperature;
   std::vector<NamedValue> initial;       // by species name
   std::vector<RateOverride> rates;       // by reaction tag
+  std::vector<NamedValue> multipliers;   // by tag or glob, after the shared ones
   std::optional<double> rtol;
   std::optional<double> atol;            // every species not named below
   std::vector<NamedValue> atol_by_species;

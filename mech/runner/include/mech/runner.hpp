@@ -163,6 +163,8 @@ class Runner {
   ode::Solver<double> solver_;
   std::vector<double> k_, y_, atol_, fixed_;
   std::vector<RateOverride> rates_;
+  std::vector<double> multipliers_;   // one per reaction; used when scaled_
+  bool scaled_ = false;               // the case or the shared settings give multipliers
   std::vector<std::uint32_t> timed_;  // the case's rates that change with time
   std::vector<double> stops_;         // where a step must end: SUN's kinks, the rates' jumps
   std::vector<double> kinks_;         // SUN's kinks over the run

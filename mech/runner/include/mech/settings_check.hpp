@@ -15,6 +15,8 @@
 //               since its scale is the unit of the concentrations
 //   initial     species of the mechanism, finite and not negative
 //   rates       tags of the mechanism's reactions, positive and finite
+//   multipliers tags or globs that match some reaction's tag, finite and
+//               not negative
 //   temperature such that every rate coefficient is positive and finite
 //               (the first problem of temperature and rates together)
 //   first_step  finite and not negative (0: estimated from the model)
@@ -38,7 +40,9 @@ namespace mech {
 inline constexpr double MIN_RTOL = 100 * std::numeric_limits<double>::epsilon();
 inline constexpr unsigned MAX_THREADS = 4096;
 
-enum class Setting { t0, times, rtol, atol, initial, rates, temperature, first_step, max_steps, threads, environment };
+enum class Setting {
+  t0, times, rtol, atol, initial, rates, temperature, first_step, max_steps, threads, environment, multipliers
+};
 
 // The setting as the Python keyword arguments spell it ("max_steps").
 const char* setting_name(Setting setting);
