@@ -152,6 +152,13 @@ class MatrixRef {
   Real* sink_;
 };
 
+// One pass of iterative refinement on every stage solve, its residual in
+// long double (ode/solver/refined_solve.hpp): off; on; or automatic, on
+// from the step where a probe of the solves shows their rounding is a
+// measurable part of the tolerance (ode/solver/tuning.hpp), which at
+// loose tolerances it never is.
+enum class Refine { off, automatic, on };
+
 template <class Real = double>
 struct Settings {
   Real rtol = Real(1e-6);                // relative tolerance, positive and finite
@@ -175,6 +182,7 @@ struct Settings {
   // jumps there is seen on each side with its value on that side. Those
   // before t0 or after the end are passed over.
   std::span<const Real> stops = {};
+  Refine refine = Refine::automatic;
 };
 
 struct Stats {
@@ -222,6 +230,13 @@ struct Result {
   Real step = 0;              // the step at the failure (or the last accepted one)
   long component = -1;        // the offending component of a non-finite failure, else -1
   Stats stats;
+  // Settings::refine: the stage solves were refined, from the start or from
+  // the step where a probe found their rounding a part of the tolerance.
+  bool refined = false;
+  // Even refined, a probed solve kept an error past that part: the
+  // iteration matrix's condition (near the reciprocal of the roundoff)
+  // keeps the run from its tolerance. The status stays success.
+  bool solves_short = false;
   std::span<const EventRecord<Real>> events;  // solver-owned, valid until the next integrate
   bool ok() const {
     return status == Status::success || status == Status::event_stop ||
@@ -331,6 +346,7 @@ class Solver {
   const char* invalid_ = nullptr;      // why every integrate() is a bad argument
   std::vector<Real> reals_;            // every work array, carved by carve()
   std::vector<int> ints_;              // pivots
+  std::vector<long double> sums_;      // the refined solves' residuals
   std::vector<EventRecord<Real>> records_;
 };
 

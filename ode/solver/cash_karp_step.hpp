@@ -17,6 +17,10 @@ class CashKarpStep final : public Step<Real> {
                const StepBuffers<Real>& b) const override {
     kernel::cash_karp_attempt<Real>(rhs, t, h, b.n, b.y, b.f, b.ystage, b.k, b.ynew, b.err);
   }
+  void attempt_refined(const RefinedSolve<Real>&, CountedRhs<Real>& rhs, Real t, Real h,
+                       const StepBuffers<Real>& b) const override {
+    kernel::cash_karp_attempt<Real>(rhs, t, h, b.n, b.y, b.f, b.ystage, b.k, b.ynew, b.err);
+  }
   void form_dense_terms(Real h, const StepBuffers<Real>& b) const override {
     kernel::cash_karp_dense_terms<Real>(b.n, h, b.y, b.f, b.ynew, b.fnew, b.terms);
   }

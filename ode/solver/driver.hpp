@@ -7,7 +7,7 @@
 //   within_limits    the step limit, the landing on the end, the resolution of t
 //   attempt          the matrix setup (matrix_setup.hpp: the Jacobian when
 //                    due, the factors for the step's shift), one step of the
-//                    method
+//                    method, its solves refined or probed (refined_solve.hpp)
 //   error_test       non-finite values, the error norm, non-negativity
 //   on_singular, on_non_finite, on_error_test_failure
 //                    a failed attempt: retried smaller, or the end
@@ -30,6 +30,7 @@
 #include "ode/solver/matrix_setup.hpp"
 #include "ode/solver/messages.hpp"
 #include "ode/solver/model_calls.hpp"
+#include "ode/solver/refined_solve.hpp"
 #include "ode/solver/step.hpp"
 #include "ode/solver/step_view.hpp"
 #include "ode/solver/tuning.hpp"
@@ -59,7 +60,11 @@ class Driver {
                 settings.atol},
         J_(system.jacobian(), system.entries(), w.sink), buffers_(w.step_buffers(n_)),
         t_end_(times.back()),
-        setup_(system, step.traits().tolerates_old_jacobian, result_.stats) {}
+        setup_(system, step.traits().tolerates_old_jacobian, result_.stats),
+        refined_(system, n_, w.solve_copy, w.correction, w.probed, w.sums),
+        refining_(settings.refine == Refine::on) {
+    result_.refined = refining_;
+  }
 
   Result<Real> integrate(Real t0) {
     if (start(t0)) {
@@ -226,7 +231,14 @@ class Driver {
     if (implicit &&
         setup_.prepare(kernel::iteration_shift(static_cast<double>(hr_), step_->traits().gamma)) != 0)
       return on_singular();
-    step_->attempt(system_, rhs_, t_, hr_, buffers_);
+    const bool probe = implicit && probe_due();
+    if (implicit && (refining_ || probe)) {
+      refined_.arm(setup_.factored_shift(), refining_, probe);
+      step_->attempt_refined(refined_, rhs_, t_, hr_, buffers_);
+      if (probe) judge_probe();
+    } else {
+      step_->attempt(system_, rhs_, t_, hr_, buffers_);
+    }
     singular_in_a_row_ = 0;
     return error_test();
   }
@@ -243,6 +255,31 @@ class Driver {
     hr_ = static_cast<Real>(std::nextafter(static_cast<double>(stop), static_cast<double>(t_)) - t_);
     for (int k = 0; k < 4 && (static_cast<double>(t_) + hr_ - stop) * dir_ >= 0; ++k)
       hr_ = std::nextafter(hr_, static_cast<Real>(0));
+  }
+  // Below PROBE_RTOL every PROBE_INTERVAL-th attempt probes its first
+  // solve (Refine::off never does).
+  bool probe_due() const {
+    return s_.refine != Refine::off && s_.rtol < PROBE_RTOL &&
+           result_.stats.steps % PROBE_INTERVAL == 0;
+  }
+  // The probed solve's remaining error relative to its solution, both in
+  // the error weights (about the factors' condition times the roundoff, as
+  // the solve meets it; refined, about its square). Past SOLVE_ROUNDING_SHARE
+  // of rtol the solves' rounding is a part of the tolerance the error
+  // estimate cannot see: plain solves are refined from here on
+  // (Refine::automatic); refined ones are short of the tolerance, which the
+  // result says.
+  void judge_probe() {
+    const Real* y = w_.y;
+    const double x = weighted_rms(n_, static_cast<const Real*>(w_.k), y, y, weight_);
+    const double dx = weighted_rms(n_, refined_.probed(), y, y, weight_);
+    if (!(x > 0) || dx <= SOLVE_ROUNDING_SHARE * static_cast<double>(s_.rtol) * x) return;
+    if (refining_) {
+      result_.solves_short = true;
+    } else if (s_.refine == Refine::automatic) {
+      refining_ = true;
+      result_.refined = true;
+    }
   }
   bool form_jacobian_at_t() {
     const long bad = form_jacobian(model_, t_, static_cast<const Real*>(w_.y),
@@ -452,6 +489,8 @@ class Driver {
   const StepBuffers<Real> buffers_;
   const Real t_end_;
   MatrixSetup<Real> setup_;
+  RefinedSolve<Real> refined_;
+  bool refining_;  // every solve refined from here on
 
   // Where it stands.
   Real t_ = 0;

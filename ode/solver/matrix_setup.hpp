@@ -62,6 +62,9 @@ class MatrixSetup {
     return 0;
   }
 
+  // The shift the factors in hand were made for.
+  double factored_shift() const { return factored_shift_; }
+
   // The step has moved to a new point.
   void step_accepted() {
     jacobian_here_ = false;

@@ -25,16 +25,21 @@ class RosenbrockStep final : public Step<Real> {
     const kernel::Attempt<Real> w{b.y, b.f, b.ft, b.ystage, b.fstage, b.k, b.ynew, b.err};
     fixed_size<1>(system, rhs, t, h, b.n, w);
   }
+  void attempt_refined(const RefinedSolve<Real>& solve, CountedRhs<Real>& rhs, Real t, Real h,
+                       const StepBuffers<Real>& b) const override {
+    const kernel::Attempt<Real> w{b.y, b.f, b.ft, b.ystage, b.fstage, b.k, b.ynew, b.err};
+    fixed_size<1>(solve, rhs, t, h, b.n, w);
+  }
   // Small systems run with their size a compile-time constant, where the
   // loops over the components cost more than their arithmetic.
-  template <std::size_t N>
-  static void fixed_size(const linalg::LinearSystem<Real>& system, CountedRhs<Real>& rhs, Real t,
+  template <std::size_t N, class Linear>
+  static void fixed_size(const Linear& system, CountedRhs<Real>& rhs, Real t,
                          Real h, std::size_t n, const kernel::Attempt<Real>& w) {
     if constexpr (N <= FIXED_SIZES) {
       if (n == N)
         return kernel::rosenbrock_attempt<Real, T>(system, rhs, t, h,
                                                    std::integral_constant<std::size_t, N>{}, w);
-      return fixed_size<N + 1>(system, rhs, t, h, n, w);
+      return fixed_size<N + 1, Linear>(system, rhs, t, h, n, w);
     } else {
       return kernel::rosenbrock_attempt<Real, T>(system, rhs, t, h, n, w);
     }

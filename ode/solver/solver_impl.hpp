@@ -113,6 +113,7 @@ void Solver<Real>::allocate() {
                     max_events_ * (n + ev) + 3 * ev + 1,
                 Real(0));
   ints_.assign(system_.pivot_count(), 0);
+  sums_.assign(n, 0.0L);
   records_.resize(max_events_);
 }
 
@@ -130,6 +131,8 @@ detail::Workspace<Real> Solver<Real>::carve() {
   w.k = take(detail::MAX_STAGES * n), w.ynew = take(n), w.err = take(n);
   w.terms = take(detail::MAX_DENSE_TERMS * n), w.fnew = take(n), w.work = take(n);
   w.fwork = take(n);
+  w.solve_copy = take(n), w.correction = take(n), w.probed = take(n);
+  w.sums = sums_.data();
   Real* jac = take(system_.jacobian_size());
   Real* lu = take(system_.lu_size());
   system_.bind(jac, lu, ints_.data());

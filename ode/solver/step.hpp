@@ -12,6 +12,7 @@
 
 #include "ode/linalg/linear_system.hpp"
 #include "ode/solver/counted_rhs.hpp"
+#include "ode/solver/refined_solve.hpp"
 
 namespace ode::detail {
 
@@ -53,6 +54,9 @@ class Step {
   // tolerates it, an earlier one) and factorised.
   virtual void attempt(const linalg::LinearSystem<Real>& system, CountedRhs<Real>& rhs, Real t,
                        Real h, const StepBuffers<Real>& b) const = 0;
+  // The same attempt with its solves refined or probed (refined_solve.hpp).
+  virtual void attempt_refined(const RefinedSolve<Real>& solve, CountedRhs<Real>& rhs, Real t,
+                               Real h, const StepBuffers<Real>& b) const = 0;
   // The continuous extension of the accepted step of h into terms.
   virtual void form_dense_terms(Real h, const StepBuffers<Real>& b) const = 0;
 

@@ -25,6 +25,19 @@ inline constexpr int MAX_NON_FINITE = 12;
 inline constexpr long MAX_JACOBIAN_AGE = 20;
 inline constexpr double SHIFT_RATIO_LIMIT = 0.3;
 
+// Iterative refinement under Refine::automatic (refined_solve.hpp): below
+// PROBE_RTOL every PROBE_INTERVAL-th attempt forms the correction of its
+// first solve; one larger than SOLVE_ROUNDING_SHARE * rtol times the
+// solution turns refinement on for the rest of the run. On the test
+// problems (Rodas5P, rtol 1e-8 .. 1e-10) E5 turns it on from t ~ 1e3 at
+// 1e-8 and from t ~ 10 .. 30 tighter, its error against a long double
+// reference falling from 5e-7 / 1e-6 / 3e-7 to 1e-7 / 1e-9 / 1.4e-10;
+// Robertson to 1e11 from t ~ 1e5 .. 4e7, Van der Pol at 1e-9, 1e-10 and
+// OREGO at 1e-9 as well, with no gain; HIRES and POLLU never.
+inline constexpr double PROBE_RTOL = 1e-6;
+inline constexpr long PROBE_INTERVAL = 8;
+inline constexpr double SOLVE_ROUNDING_SHARE = 1e-4;
+
 // Cuts of a step that failed before its error could be measured (singular
 // matrix, non-finite values), and of the very first step when its error
 // test fails: the controller has nothing to go on yet.

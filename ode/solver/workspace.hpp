@@ -10,13 +10,16 @@
 
 namespace ode::detail {
 
-// Vectors of n: ten single ones, the stages and the dense-output terms.
-inline constexpr std::size_t WORK_VECTORS = 10 + MAX_STAGES + MAX_DENSE_TERMS;
+// Vectors of n: thirteen single ones, the stages and the dense-output terms;
+// and n long doubles, the refined solves' residual sums.
+inline constexpr std::size_t WORK_VECTORS = 13 + MAX_STAGES + MAX_DENSE_TERMS;
 
 template <class Real>
 struct Workspace {
   Real *y, *f, *ft, *ystage, *fstage, *k, *ynew, *err, *terms, *fnew, *work, *fwork;
   Real *event_y, *event_g, *g0, *g1, *gwork, *sink;
+  Real *solve_copy, *correction, *probed;  // refined_solve.hpp
+  long double* sums;
 
   StepBuffers<Real> step_buffers(std::size_t n) const {
     return {y, f, ft, ystage, fstage, k, ynew, err, fnew, terms, n};
