@@ -196,7 +196,7 @@ int reactor_run_command(int argc, char** argv) {
                 "{\"reactor\": \"%s\", \"T0\": %.17g, \"P0\": %.17g, \"rtol\": %.17g, \"atol\": 1e-20, "
                 "\"method\": \"rodas5p\"}",
                 closure, o.temperature, o.pressure, o.rtol);
-  const RunFile header{.columns = columns, .units = std::nullopt, .mechanism_name = o.mechanism,
+  const RunFile header{.columns = columns, .units = std::nullopt, .quantity = "", .mechanism_name = o.mechanism,
                        .mechanism_sha256 = sha256_hex(hashed), .settings_json = settings, .version = KINSIM_VERSION};
   std::string failure;
   const std::unique_ptr<RunWriter> table = format.run(file, shown, header, failure);

@@ -227,7 +227,7 @@ int sensitivity_command(int argc, char** argv) {
       std::fprintf(stderr, "kinsim: cannot write %s: %s\n", o.out.c_str(), std::strerror(errno));
       return EXIT_IO;
     }
-    const RunFile header{.columns = columns, .units = std::nullopt, .mechanism_name = m.file_name(),
+    const RunFile header{.columns = columns, .units = std::nullopt, .quantity = "", .mechanism_name = m.file_name(),
                          .mechanism_sha256 = mechanism_sha256(m),
                          .settings_json = settings_json(settings, o.include_dirs, {}, 1), .version = KINSIM_VERSION};
     table = format.run(file, o.out, header, error);

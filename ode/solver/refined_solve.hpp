@@ -84,6 +84,18 @@ class RefinedSolve {
           if (every_row || map.holds(i, j)) sums_[i] += static_cast<long double>(jac[map.offset(i, j)]) * xj;
       }
     }
+    // J's low-rank part U V^T (a band or sparse J0 with the coupling of a
+    // few sums of components beside it): the factors solve with it, so the
+    // residual must hold it too, or refinement would pull x towards the
+    // solution of d I - J0.
+    const std::size_t rank = map.low_rank();
+    const Real* u = jac + map.low_rank_columns();
+    const Real* v = jac + map.low_rank_rows();
+    for (std::size_t q = 0; q < rank; ++q) {
+      long double vx = 0;
+      for (std::size_t j = 0; j < n_; ++j) vx += static_cast<long double>(v[q * n_ + j]) * x[j];
+      for (std::size_t i = 0; i < n_; ++i) sums_[i] += static_cast<long double>(u[q * n_ + i]) * vx;
+    }
     for (std::size_t i = 0; i < n_; ++i) into[i] = static_cast<Real>(sums_[i]);
   }
 

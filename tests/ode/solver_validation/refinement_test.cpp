@@ -177,3 +177,65 @@ TEST(Refinement, SolvesShortOfTheToleranceAreSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// y' = -(D + u v^T) y: a stiff diagonal D and a coupling through one sum of
+// the components, the shape of a mechanism's coefficient read from a sum
+// of species.
+struct Coupled {
+  static constexpr std::size_t n = 6;
+  static constexpr std::array<double, n> d{1.0, 10.0, 1e2, 1e3, 1e4, 1e5};
+  static constexpr std::array<double, n> u{0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+  static constexpr std::array<double, n> v{1.0, 0.5, 0.25, 1.0, 0.5, 0.25};
+  struct Rhs {
+    void operator()(double, std::span<const double> y, std::span<double> f) const {
+      double vy = 0;
+      for (std::size_t j = 0; j < n; ++j) vy += v[j] * y[j];
+      for (std::size_t i = 0; i < n; ++i) f[i] = -d[i] * y[i] - u[i] * vy;
+    }
+  };
+  // Dense: every entry of J; band with a low-rank part: J0 = -D in the
+  // band, U = -u, V = v beside it.
+  struct Jac {
+    void operator()(double, std::span<const double>, ode::MatrixRef<double> j) const {
+      if (j.low_rank() == 1) {
+        for (std::size_t i = 0; i < n; ++i) {
+          j(i, i) = -d[i];
+          j.low_rank_columns()[i] = -u[i];
+          j.low_rank_rows()[i] = v[i];
+        }
+        return;
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k) j(i, k) = (i == k ? -d[i] : 0.0) - u[i] * v[k];
+    }
+  };
+};
+
+std::vector<double> coupled_states(ode::Solver<double> solver, const std::vector<double>& times) {
+  std::vector<double> y(Coupled::n, 1.0), states(times.size() * Coupled::n);
+  ode::Settings<double> s;
+  s.rtol = 1e-9;
+  s.atol = 1e-15;
+  s.autonomous = true;
+  s.refine = ode::Refine::on;
+  const auto r = solver.integrate(ode::Problem{Coupled::Rhs{}, Coupled::Jac{}}, 0.0, std::span<double>(y), times,
+                                  states, s);
+  EXPECT_EQ(r.status, ode::Status::success) << r.message.data();
+  return states;
+}
+
+// The residual of a refined solve holds J's low-rank part as the factors
+// do: the band run with the coupling beside it refines towards the same
+// system as the dense run that holds the coupling among its entries.
+TEST(Refinement, TheLowRankPartIsInTheResidual) {
+  const std::vector<double> times{1e-4, 1e-3, 1e-2, 0.1, 1.0, 3.0};
+  const std::vector<double> dense = coupled_states(ode::Solver<double>(Coupled::n, ode::Method::rodas5p), times);
+  const std::vector<double> low_rank = coupled_states(
+      ode::Solver<double>(Coupled::n, ode::Method::rodas5p, ode::Band{0, 0}, ode::LowRank{1}), times);
+  for (std::size_t i = 0; i < dense.size(); ++i)
+    EXPECT_NEAR(low_rank[i], dense[i], 1e-12 * std::fabs(dense[i]) + 1e-15) << "entry " << i;
+}
+
+}  // namespace
