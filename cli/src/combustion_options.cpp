@@ -1,8 +1,12 @@
 #include "combustion_options.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
+#include "cli/command.hpp"
+#include "combustion/chemkin/read.hpp"
 #include "combustion/reactor/equivalence_ratio.hpp"
 #include "combustion/reactor/ideal_gas.hpp"
 
@@ -50,6 +54,17 @@ std::vector<double> mixture_mole_fractions(const combustion::chemkin::Mechanism&
   return mix.mixture ? cr::parse_mole_fractions(m, *mix.mixture)
                      : cr::mix_at_equivalence_ratio(m, cr::parse_mole_fractions(m, *mix.fuel),
                                                     cr::parse_mole_fractions(m, *mix.oxidizer), mix.phi);
+}
+
+std::optional<combustion::chemkin::Mechanism> read_chemkin(const std::string& path,
+                                                           const std::optional<std::string>& thermo, int& status) {
+  try {
+    return combustion::chemkin::read(path, thermo ? std::optional<std::filesystem::path>(*thermo) : std::nullopt);
+  } catch (const combustion::chemkin::ReadError& e) {
+    std::fprintf(stderr, "kinsim: %s\n", e.what());
+    status = e.place().line == 0 ? EXIT_IO : EXIT_BAD_INPUT;
+    return std::nullopt;
+  }
 }
 
 }  // namespace cli

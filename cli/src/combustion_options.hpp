@@ -29,4 +29,11 @@ void check_mixture_options(const MixtureOptions& mix);
 // The mole fractions the options name, for the mechanism.
 std::vector<double> mixture_mole_fractions(const combustion::chemkin::Mechanism& m, const MixtureOptions& mix);
 
+// The CHEMKIN-II mechanism in path (with thermo, when given, as its THERMO
+// section), or nothing after its error is said on standard error; status
+// is then EXIT_IO for a file that cannot be read, EXIT_BAD_INPUT for one
+// that is wrong.
+std::optional<combustion::chemkin::Mechanism> read_chemkin(const std::string& path,
+                                                           const std::optional<std::string>& thermo, int& status);
+
 }  // namespace cli

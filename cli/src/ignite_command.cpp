@@ -117,14 +117,9 @@ int ignite_command(int argc, char** argv) {
     std::fprintf(stderr, "kinsim ignite: %s\n%s", e.what(), IGNITE_USAGE);
     return EXIT_BAD_INPUT;
   }
-  std::optional<combustion::chemkin::Mechanism> mechanism;
-  try {
-    mechanism = combustion::chemkin::read(o.mechanism, o.thermo ? std::optional<std::filesystem::path>(*o.thermo)
-                                                                 : std::nullopt);
-  } catch (const combustion::chemkin::ReadError& e) {
-    std::fprintf(stderr, "kinsim: %s\n", e.what());
-    return e.place().line == 0 ? EXIT_IO : EXIT_BAD_INPUT;
-  }
+  int status = 0;
+  const std::optional<combustion::chemkin::Mechanism> mechanism = read_chemkin(o.mechanism, o.thermo, status);
+  if (!mechanism) return status;
   std::vector<double> x;
   try {
     x = mixture_mole_fractions(*mechanism, o.mix);
