@@ -110,6 +110,9 @@ TEST(RateProgram, GivesTheExpressionsBitsOnKppsModelsAndTheExamples) {
   std::vector<std::pair<std::string, fs::path>> files;
   for (const char* name : {"kinsim", "no_no2_o3", "oregonator", "pollu", "robertson"})
     files.emplace_back(name, fs::path(MECHANISMS_DIR) / (std::string(name) + ".eqn"));
+  const std::size_t examples = files.size();
+  // KPP's models where the tarball is found (a clone without it checks the
+  // examples alone).
   if (const fs::path models = extracted("models"); !models.empty())
     for (const char* name : {"small_strato", "saprc99", "saprcnov", "carbon"})
       files.emplace_back(name, models / (std::string(name) + ".def"));
@@ -121,7 +124,7 @@ TEST(RateProgram, GivesTheExpressionsBitsOnKppsModelsAndTheExamples) {
     const Checked checked = compare_everything(*loaded.parsed.mechanism, name);
     EXPECT_GT(checked.values, 0u) << name;
   }
-  EXPECT_GE(read, 7u);
+  EXPECT_GE(read, files.size() > examples ? examples + 2 : examples);
 }
 
 TEST(RateProgram, FoldsOnlyWhatWouldRunAnywayInTheOrderWritten) {
