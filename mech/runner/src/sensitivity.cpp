@@ -183,7 +183,11 @@ std::string direction_name(const Compiled& compiled, const SensitivityDirection&
   const Mechanism& m = compiled.mechanism();
   if (d.kind == SensitivityDirection::Kind::initial) return "init(" + m.species()[d.index] + ")";
   const std::string& tag = m.reactions()[d.index].tag;
-  return tag.empty() ? "#" + std::to_string(d.index + 1) : tag;
+  if (!tag.empty()) return tag;
+  // Appended, not "#" + a temporary: g++ -O3 warns of that sum.
+  std::string name = "#";
+  name += std::to_string(d.index + 1);
+  return name;
 }
 
 }  // namespace mech
