@@ -33,6 +33,13 @@ std::string summary_text(const mech::RunResult& r, const std::vector<mech::Conse
   out += "linear       ";
   out += r.solver.storage == ode::Storage::sparse ? "sparse" : r.solver.storage == ode::Storage::band ? "band" : "dense";
   out += " Jacobian and LU\n";
+  // The stage solves' rounding, which the error estimate cannot see: said
+  // when it was a part of the tolerance, and when even refined it kept the
+  // run from it.
+  if (r.solver.refined) out += "solves       refined in long double: their rounding was a part of rtol\n";
+  if (r.solver.solves_short)
+    out += "warning      the solves' rounding stays a part of rtol even refined: the Jacobian is too ill-conditioned "
+           "for this tolerance\n";
   if (!table.units.empty()) {
     out += "table units  ";
     out += table.units;

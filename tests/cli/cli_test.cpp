@@ -272,6 +272,23 @@ TEST(Cli, AFailedIntegrationEndsWithStatusThreeAndKeepsTheRows) {
   EXPECT_NEAR(std::stod(rows[8].substr(4)), 0.015625, 1e-6);  // (1 - 3.5/4)^2
 }
 
+// E5 as a mechanism: at rtol 1e-10 the stage solves' rounding is a part of
+// the tolerance (its invariant Y2 - Y3 - Y4 = 0 broken by the solves), so
+// they are refined and the summary says so; at rtol 1e-4 they are not.
+TEST(Cli, TheSummarySaysWhenTheSolvesWereRefined) {
+  const auto dir = fresh_dir("refined");
+  write(dir / "e5.eqn",
+        "#EQUATIONS\n<R1> Y1 = Y2 + Y3 : 7.89D-10 ;\n<R2> Y1 + Y3 = Y4 : 1.1D7 ;\n"
+        "<R3> Y2 + Y3 = IGNORE : 1.13D9 ;\n<R4> Y4 = Y3 : 1.13D3 ;\n#INITVALUES\nY1 = 1.76D-3 ;\n");
+  const std::string said = "solves       refined in long double";
+  const auto tight = kinsim(dir, {"run", "e5.eqn", "--to", "1e13", "--rtol", "1e-10", "--atol", "1e-24", "--out", "t.csv"});
+  EXPECT_EQ(tight.status, 0) << tight.err;
+  EXPECT_NE(tight.err.find(said), std::string::npos) << tight.err;
+  const auto loose = kinsim(dir, {"run", "e5.eqn", "--to", "1e13", "--rtol", "1e-4", "--atol", "1e-24", "--out", "l.csv"});
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  EXPECT_EQ(loose.err.find(said), std::string::npos) << loose.err;
+}
+
 TEST(Cli, WithoutArgumentsTheBuiltInRunIsUnchanged) {
   // The built-in run's bytes are the golden tests' concern; here only that
   // an empty argument list does not reach the mechanism tool.
