@@ -146,21 +146,21 @@ void check_within_span(const std::vector<double>& times, double t0, double t1) {
 // events: None, or a list of callables, each with solve_ivp's optional
 // attributes terminal (a stop at its first crossing) and direction (the
 // sign of the slope that counts: > 0 rising, < 0 falling, 0 both).
-std::vector<ode::EventSpec> event_specs(const py::list& events) {
-  std::vector<ode::EventSpec> specs;
+std::vector<ode::EventSpec> event_settings(const py::list& events) {
+  std::vector<ode::EventSpec> settings;
   for (std::size_t k = 0; k < events.size(); ++k) {
     const py::handle e = events[k];
     const std::string what = "events[" + std::to_string(k) + "]";
     if (!PyCallable_Check(e.ptr())) throw py::type_error(what + " must be a callable event(t, y), found " + type_name(e));
-    ode::EventSpec spec;
-    if (py::hasattr(e, "terminal")) spec.terminal = py::bool_(e.attr("terminal"));
+    ode::EventSpec setting;
+    if (py::hasattr(e, "terminal")) setting.terminal = py::bool_(e.attr("terminal"));
     if (py::hasattr(e, "direction")) {
       const double d = number(e.attr("direction"), what + ".direction");
-      spec.direction = d > 0 ? 1 : d < 0 ? -1 : 0;
+      setting.direction = d > 0 ? 1 : d < 0 ? -1 : 0;
     }
-    specs.push_back(spec);
+    settings.push_back(setting);
   }
-  return specs;
+  return settings;
 }
 
 // The most event crossings a solve records; later ones are located but not kept.
@@ -178,7 +178,7 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
   std::vector<double> times = t_eval.is_none() ? std::vector<double>{t1} : as_vector(t_eval, "t_eval");
   check_within_span(times, t0, t1);
   const py::list events = events_in.is_none() ? py::list() : py::list(events_in);
-  const std::vector<ode::EventSpec> specs = event_specs(events);
+  const std::vector<ode::EventSpec> event_setup = event_settings(events);
 
   ode::Settings<> settings;
   settings.rtol = rtol;
@@ -202,7 +202,7 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
   std::copy(y.begin(), y.end(), states.begin());
 
   PythonModel model(std::move(fun), std::move(jac), n, events);
-  ode::Solver<> solver(n, method_from_name(method), ode::Dense{}, specs.empty() ? 0 : MAX_EVENT_RECORDS);
+  ode::Solver<> solver(n, method_from_name(method), ode::Dense{}, event_setup.empty() ? 0 : MAX_EVENT_RECORDS);
   const std::span<const double> later(times.data() + at_start, times.size() - at_start);
   const std::span<double> later_states(states.data() + at_start * n, later.size() * n);
   auto rhs = [&model](double t, std::span<const double> yy, std::span<double> f) { model.rhs(t, yy, f); };
@@ -223,17 +223,17 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
                             on_step);
   };
   ode::Result<> result;
-  std::vector<std::vector<double>> t_events(specs.size());
-  std::vector<std::vector<double>> y_events(specs.size());
+  std::vector<std::vector<double>> t_events(event_setup.size());
+  std::vector<std::vector<double>> y_events(event_setup.size());
   if (later.empty()) {
     result.t = t0;
   } else {
     py::gil_scoped_release released;
-    const ode::Events ev{g, std::span<const ode::EventSpec>(specs)};
+    const ode::Events ev{g, std::span<const ode::EventSpec>(event_setup)};
     if (model.has_jacobian())
-      result = specs.empty() ? run(ode::Problem{rhs, jacobian}) : run(ode::Problem{rhs, jacobian, ev});
+      result = event_setup.empty() ? run(ode::Problem{rhs, jacobian}) : run(ode::Problem{rhs, jacobian, ev});
     else
-      result = specs.empty() ? run(ode::Problem{rhs}) : run(ode::Problem{rhs, ode::NoJacobian{}, ev});
+      result = event_setup.empty() ? run(ode::Problem{rhs}) : run(ode::Problem{rhs, ode::NoJacobian{}, ev});
     for (const ode::EventRecord<double>& e : result.events) {
       t_events[e.index].push_back(e.t);
       y_events[e.index].insert(y_events[e.index].end(), e.y.begin(), e.y.end());
@@ -252,7 +252,7 @@ py::dict solve(py::object fun, py::sequence t_span, py::object y0, py::object t_
   out["stats"] = stats_dict(result.stats);
   out["calls_holding_gil"] = model.calls_holding_gil();
   py::list te, ye;
-  for (std::size_t k = 0; k < specs.size(); ++k) {
+  for (std::size_t k = 0; k < event_setup.size(); ++k) {
     te.append(copy_to_array(t_events[k], 1, t_events[k].size()).attr("reshape")(t_events[k].size()));
     ye.append(copy_to_array(y_events[k], t_events[k].size(), n));
   }
